@@ -1,0 +1,54 @@
+// The main window as its panes see it. The category tree, the key list, the
+// start pages and the dialogs reach the window only through this interface,
+// which TwMain implements; this keeps each pane testable with a small fake host.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QWidget;
+class TSecretList;
+
+class TMainHost {
+public:
+    virtual ~TMainHost() = default;
+
+    // The one collection of the run (never replaced; empty while no document is open).
+    virtual TSecretList& Keys() = 0;
+    // A document is open / it is open read-only.
+    virtual bool IsFileOpen() const = 0;
+    virtual bool IsReadOnly() const = 0;
+    // Full path of the open file (empty for a new, unsaved document).
+    virtual QString FileName() const = 0;
+
+    // A command of the window's command table by its name ("acNewKey", ...), or nullptr.
+    // Panes run commands through it, so a disabled command never runs.
+    virtual QAction* Action(const QString& name) const = 0;
+
+    // Recomputes every command's enabled state from the document state.
+    virtual void UpdateActions() = 0;
+    // Counts as user activity for the inactivity timeout.
+    virtual void ResetInactivity() = 0;
+
+    // The caption of the header strip ohMain.
+    virtual void SetHeaderCaption(const QString& caption) = 0;
+    // Shows page 0 (start page), 1 (key list) or 2 (TAN list) of the notebook.
+    virtual void ShowInfoPage(int page) = 0;
+    // Closes the categories pane when it is dropped down from the header strip.
+    virtual void CloseCategoriesDropDown() = 0;
+
+    // Navigation used by the start pages and the task bar strip.
+    virtual void ShowStartPage() = 0;
+    virtual void ShowCategory(int category) = 0;
+    virtual void ShowTanList(int index) = 0;
+    // Shows the key list's category (FCurrentCategory) again, e.g. after a drop.
+    virtual void ShowKeys(int category) = 0;
+
+    // The list of recently used files, most recent first (full paths).
+    virtual QStringList RecentFiles() const = 0;
+    virtual void OpenRecentFile(int index) = 0;
+
+    // The window that owns the dialogs.
+    virtual QWidget* DialogOwner() = 0;
+};
