@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QPrinter;
 class QWidget;
 class TSecretList;
 
@@ -51,4 +52,16 @@ public:
 
     // The window that owns the dialogs.
     virtual QWidget* DialogOwner() = 0;
+
+    // Added for the start pages:
+    // Kind of the category tree's focused node (1 to 5), 6 when the tree is empty.
+    virtual int SelectedNodeKind() = 0;
+    // Key index of the key list's selected key, -1 when there is none.
+    virtual int SelectedKeyIndex() = 0;
+    // Asks, then empties the list of recently used files and shows the start page again.
+    virtual void ClearRecentFiles() = 0;
+    // The version text of the program information ("4.10").
+    virtual QString ProgramVersion() const = 0;
+    // Prints the key's data page on the printer (the key list's print command).
+    virtual void PrintKeyPage(int keyIndex, QPrinter& printer) = 0;
 };
