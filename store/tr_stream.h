@@ -1,0 +1,100 @@
+// Byte streams of the store: a small stream base, an owning memory stream and a
+// non-owning view over a fixed buffer, plus the key file's field stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TSecretList;
+
+// Reads and writes move the position; a read returns how many bytes it really got,
+// which is fewer than asked only at the end of the data.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+    virtual std::size_t Position() const = 0;
+    virtual void SetPosition(std::size_t position) = 0;
+    virtual std::size_t Size() const = 0;
+
+    std::size_t Remaining() const { return Position() < Size() ? Size() - Position() : 0; }
+    // Writes all bytes or raises EFileError.
+    void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+// An in-memory byte buffer with a position. Writing past the end grows the buffer.
+// The bytes are overwritten before the memory is given back, because the buffer of a
+// key file holds the whole collection.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string data) : FData(std::move(data)) {}
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+    ~TMemoryStream() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::size_t Position() const override { return FPosition; }
+    void SetPosition(std::size_t position) override { FPosition = position; }
+    std::size_t Size() const override { return FData.size(); }
+
+    void SetSize(std::size_t size);
+    void Clear();
+    // Takes the bytes over without a copy; the position goes to the start.
+    void Assign(std::string data);
+    void Reserve(std::size_t size) { FData.reserve(size); }
+    const std::string& Data() const { return FData; }
+    char* Memory() { return FData.data(); }
+    // Hands the bytes over without a copy; the stream is empty afterwards.
+    std::string TakeData();
+
+private:
+    std::string FData;
+    std::size_t FPosition = 0;
+};
+
+// A stream over memory owned by someone else, of fixed size: reads and writes stop at
+// its end. Two views over one buffer let a cipher work a buffer in place chunk by chunk.
+class TBufferViewStream : public TStream {
+public:
+    TBufferViewStream(char* data, std::size_t size) : FData(data), FSize(size) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::size_t Position() const override { return FPosition; }
+    void SetPosition(std::size_t position) override { FPosition = position; }
+    std::size_t Size() const override { return FSize; }
+
+private:
+    char* FData;
+    std::size_t FSize;
+    std::size_t FPosition = 0;
+};
+
+// The stream a key file is read from and written to: it knows its collection and the
+// format version of the bytes it holds (major * 100 + minor).
+class TSecretMemoryStream : public TMemoryStream {
+public:
+    explicit TSecretMemoryStream(TSecretList* owner) : FOwner(owner) {}
+
+    TSecretList* Owner() const { return FOwner; }
+    std::uint16_t FormatVersion() const { return FFormatVersion; }
+    void SetFormatVersion(std::uint16_t version) { FFormatVersion = version; }
+
+    // Appends the bytes of the text (nothing for an empty text).
+    void WriteText(const std::string& text);
+    // Up to n bytes; shorter only at the end of the data.
+    std::string ReadFixed(std::size_t n);
+    // A two-byte length scrambled with the key, then that many bytes as they stand.
+    // An empty text when the length is 0, when the length field is cut short, or when
+    // fewer bytes follow than the length names (the position then stays behind the
+    // length field).
+    std::string ReadCountedText(const std::string& key);
+
+private:
+    TSecretList* FOwner;
+    std::uint16_t FFormatVersion = 110;
+};
