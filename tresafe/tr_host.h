@@ -64,4 +64,14 @@ public:
     virtual QString ProgramVersion() const = 0;
     // Prints the key's data page on the printer (the key list's print command).
     virtual void PrintKeyPage(int keyIndex, QPrinter& printer) = 0;
+
+    // Added for the category tree and the key list:
+    // Number of the category tree's focused node (category number, TAN list index; 0 for roots).
+    virtual int SelectedNodeNumber() = 0;
+    // The "DoubleClickAction" setting (FDoubleClickAction): 0 edit, 2 go to the address, 1/3 nothing.
+    virtual int DoubleClickAction() const = 0;
+    // Empties the key list's filter text (the checked filter fields stay).
+    virtual void ClearKeyFilterText() = 0;
+    // TAN list page: fills the TAN list view with list index and sets the header caption to its name.
+    virtual void FillTanList(int index) = 0;
 };
