@@ -1,0 +1,149 @@
+// Replacing a file: the old content survives every failure, and what we create stays private.
+#include "tr_atomicfile.h"
+#include "tr_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tr-atomic-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        FDir = pattern;
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+
+    static std::string ReadAll(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void WritePlain(const std::string& name, const std::string& bytes, mode_t mode) {
+        std::ofstream(name, std::ios::binary) << bytes;
+        ::chmod(name.c_str(), mode);
+    }
+    static mode_t ModeOf(const std::string& name) {
+        struct stat st {};
+        ::stat(name.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+    // Everything in the folder: a failed or finished write leaves no temporary file.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(FDir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path FDir;
+};
+
+TEST_F(AtomicFileTest, CreatesPrivateFileAndKeepsModeOfExistingOne) {
+    const mode_t oldMask = ::umask(0);
+    WriteFileAtomically(Path("new.trl"), std::string("a\0b", 3));
+    ::umask(oldMask);
+    EXPECT_EQ(ReadAll(Path("new.trl")), std::string("a\0b", 3));
+    EXPECT_EQ(ModeOf(Path("new.trl")), 0600u);
+
+    WritePlain(Path("shared.trl"), "old", 0640);
+    WriteFileAtomically(Path("shared.trl"), "new content");
+    EXPECT_EQ(ReadAll(Path("shared.trl")), "new content");
+    EXPECT_EQ(ModeOf(Path("shared.trl")), 0640u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"new.trl", "shared.trl"}));
+}
+
+TEST_F(AtomicFileTest, FollowsSymbolicLink) {
+    fs::create_directory(FDir / "real");
+    WritePlain(Path("real/keys.trl"), "old", 0600);
+    fs::create_symlink(FDir / "real/keys.trl", FDir / "link.trl");
+    WriteFileAtomically(Path("link.trl"), "new");
+    EXPECT_TRUE(fs::is_symlink(FDir / "link.trl"));
+    EXPECT_EQ(ReadAll(Path("real/keys.trl")), "new");
+}
+
+TEST_F(AtomicFileTest, RefusalsLeaveOldFileAndNoTemporaryFile) {
+    fs::create_directory(FDir / "folder.trl");
+    WritePlain(Path("readonly.trl"), "old", 0400);
+    const std::vector<std::string> before = Entries();
+    for (const std::string& name :
+         {Path("folder.trl"), Path("missing/keys.trl"), Path("readonly.trl"), Path("")}) {
+        SCOPED_TRACE(name);
+        try {
+            WriteFileAtomically(name, "new");
+            ADD_FAILURE() << "no error raised";
+        } catch (const EFCreateError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Entries(), before);
+    }
+    EXPECT_EQ(ReadAll(Path("readonly.trl")), "old");
+}
+
+TEST_F(AtomicFileTest, FullDiskKeepsOldFile) {
+    WritePlain(Path("keys.trl"), "old content", 0600);
+    // A file size limit makes write() fail the way a full disk does, also for root.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            WriteFileAtomically(Path("keys.trl"), std::string(100000, 'x'));
+        } catch (const EFCreateError&) {
+            std::_Exit(3); // must be a write error, not a create error
+        } catch (const EFileError&) {
+            std::_Exit(0);
+        }
+        std::_Exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(Path("keys.trl")), "old content");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"keys.trl"}));
+}
+
+TEST_F(AtomicFileTest, KilledWriterLeavesOldOrNewContentNeverAMix) {
+    const std::string first(300000, 'a');
+    const std::string second(300000, 'b');
+    WriteFileAtomically(Path("keys.trl"), first);
+    for (int delayMicroseconds : {0, 300, 1500, 6000}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                WriteFileAtomically(Path("keys.trl"), second);
+                WriteFileAtomically(Path("keys.trl"), first);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = ReadAll(Path("keys.trl"));
+        EXPECT_TRUE(now == first || now == second) << "delay " << delayMicroseconds;
+    }
+}
+
+} // namespace
