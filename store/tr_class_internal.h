@@ -1,0 +1,36 @@
+// Helpers shared by the collection's units; not part of the store's interface.
+#pragma once
+
+#include "tr_class.h"
+
+namespace TrClassDetail {
+
+// Converts a held value from one master key to another.
+inline AnsiString Rescramble(const AnsiString& held, const AnsiString& oldKey, const AnsiString& newKey) {
+    return ScrambleText(ScrambleText(held, oldKey), newKey);
+}
+
+// A held text brought to width: the scrambler works per position, so padding
+// or cutting the plain text gives the same bytes as far as both reach.
+inline AnsiString RefitHeld(const AnsiString& held, int width, const AnsiString& key) {
+    if (static_cast<int>(held.size()) == width)
+        return held;
+    return ScrambleText(FitText(ScrambleText(held, key), width), key);
+}
+
+// PackDate for the setters: refuses what the file cannot hold with a message
+// for the user instead of a conversion error.
+AnsiString PackStorableDate(TDateTime date);
+
+// A held date of any length, brought to the 3 bytes the file stores.
+AnsiString RefitHeldDate(const AnsiString& held, const AnsiString& key);
+
+// The master key of a collection; an item without one scrambles nothing.
+AnsiString KeyOf(const TSecretList* list);
+
+// The error of every list for an index outside 0 ... count - 1.
+[[noreturn]] void ThrowIndex(int index, int count);
+
+std::string ToMessage(const AnsiString& text); // Windows-1252 to UTF-8
+
+} // namespace TrClassDetail

@@ -1,0 +1,294 @@
+#include "tr_class.h"
+
+#include "tr_class_internal.h"
+
+#include <cmath>
+#include <string>
+
+using namespace TrClassDetail;
+
+namespace {
+
+constexpr int kUsedWidth = 1;
+constexpr int kDateWidth = 3;
+constexpr int kAmountWidth = 4;
+
+void MarkModified(TSecretList* list) {
+    if (list)
+        list->SetModified(true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TTan
+
+TTan::TTan(TTanList* owner) : FOwner(owner) {
+    SetTan("");
+    SetBen("");
+    SetUsed(false);
+    SetDate(0);
+    SetAmount(0);
+    SetCurrency("");
+    SetDescription("");
+}
+
+AnsiString TTan::Key() const {
+    return FOwner ? KeyOf(FOwner->Owner()) : AnsiString();
+}
+
+int TTan::Number() const {
+    if (!FOwner)
+        return 0;
+    const int position = FOwner->IndexOf(this);
+    return FOwner->Kind == 2 ? position + FOwner->FirstIndex : position + 1;
+}
+
+AnsiString& TTan::HeldRef(TTanField field) {
+    switch (field) {
+    case TTanField::Tan:
+        return FTan;
+    case TTanField::Ben:
+        return FBen;
+    case TTanField::Used:
+        return FUsed;
+    case TTanField::Date:
+        return FDate;
+    case TTanField::Amount:
+        return FAmount;
+    case TTanField::Currency:
+        return FCurrency;
+    case TTanField::Description:
+        return FDescription;
+    }
+    throw EListError("Unbekanntes Feld");
+}
+
+const AnsiString& TTan::Held(TTanField field) const {
+    return const_cast<TTan*>(this)->HeldRef(field);
+}
+
+void TTan::SetHeld(TTanField field, const AnsiString& held) {
+    HeldRef(field) = held;
+}
+
+AnsiString TTan::HeldForFile(TTanField field) const {
+    const AnsiString key = Key();
+    switch (field) {
+    case TTanField::Tan:
+        return RefitHeld(FTan, FOwner ? std::max(FOwner->TanLength, 0) : 0, key);
+    case TTanField::Ben:
+        return RefitHeld(FBen, FOwner ? std::max(FOwner->BenLength, 0) : 0, key);
+    case TTanField::Used:
+        return FUsed.size() == kUsedWidth ? FUsed : ScrambleText(ByteToText(Used() ? 1 : 0), key);
+    case TTanField::Date:
+        return RefitHeldDate(FDate, key);
+    case TTanField::Amount:
+        // TextToLong reads anything but four bytes as 0.
+        return FAmount.size() == kAmountWidth ? FAmount : ScrambleText(LongToText(0), key);
+    case TTanField::Currency:
+        return RefitHeld(FCurrency, kCurrencyWidth, key);
+    case TTanField::Description:
+        return RefitHeld(FDescription, kTextWidth, key);
+    }
+    throw EListError("Unbekanntes Feld");
+}
+
+AnsiString TTan::Tan() const {
+    return TrimTrailingBlanks(ScrambleText(FTan, Key()));
+}
+
+void TTan::SetTan(const AnsiString& value) {
+    const int width = FOwner ? FOwner->TanLength : 0;
+    FTan = width > 0 ? ScrambleText(FitText(value, width), Key()) : AnsiString();
+}
+
+AnsiString TTan::Ben() const {
+    return TrimTrailingBlanks(ScrambleText(FBen, Key()));
+}
+
+void TTan::SetBen(const AnsiString& value) {
+    const int width = FOwner ? FOwner->BenLength : 0;
+    FBen = width > 0 ? ScrambleText(FitText(value, width), Key()) : AnsiString();
+}
+
+bool TTan::Used() const {
+    return TrimTrailingBlanks(ScrambleText(FUsed, Key())) == AnsiString(1, '\x01');
+}
+
+void TTan::SetUsed(bool value) {
+    FUsed = ScrambleText(ByteToText(value ? 1 : 0), Key());
+}
+
+TDateTime TTan::Date() const {
+    return UnpackDate(ScrambleText(FDate, Key()));
+}
+
+void TTan::SetDate(TDateTime value) {
+    FDate = ScrambleText(PackStorableDate(value), Key());
+}
+
+double TTan::Amount() const {
+    return TextToLong(ScrambleText(FAmount, Key())) / 100.0;
+}
+
+void TTan::SetAmount(double value) {
+    // nearbyint rounds ties to the even neighbour in the default rounding mode.
+    const double hundredths = std::nearbyint(value * 100.0);
+    if (!(hundredths >= -2147483648.0 && hundredths <= 2147483647.0))
+        throw ELimitError(
+            "Der Betrag kann nicht gespeichert werden: erlaubt sind Beträge von -21474836,48 bis "
+            "21474836,47.");
+    FAmount = ScrambleText(LongToText(static_cast<std::int32_t>(hundredths)), Key());
+}
+
+AnsiString TTan::Currency() const {
+    return TrimTrailingBlanks(ScrambleText(FCurrency, Key()));
+}
+
+void TTan::SetCurrency(const AnsiString& value) {
+    FCurrency = ScrambleText(FitText(value, kCurrencyWidth), Key());
+}
+
+AnsiString TTan::Description() const {
+    return TrimTrailingBlanks(ScrambleText(FDescription, Key()));
+}
+
+void TTan::SetDescription(const AnsiString& value) {
+    FDescription = ScrambleText(FitText(value, kTextWidth), Key());
+}
+
+void TTan::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+    FTan = Rescramble(FTan, oldKey, newKey);
+    if (!FBen.empty())
+        FBen = Rescramble(FBen, oldKey, newKey);
+    for (AnsiString* held : {&FUsed, &FDescription, &FCurrency, &FAmount, &FDate})
+        *held = Rescramble(*held, oldKey, newKey);
+}
+
+// ---------------------------------------------------------------------------
+// TTanList
+
+TTanList::TTanList(TSecretList* owner) : FOwner(owner) {}
+
+AnsiString TTanList::Name() const {
+    return TrimTrailingBlanks(ScrambleText(FName, KeyOf(FOwner)));
+}
+
+void TTanList::SetName(const AnsiString& value) {
+    FName = ScrambleText(FitText(value, kTextWidth), KeyOf(FOwner));
+}
+
+AnsiString TTanList::HeldNameForFile() const {
+    return RefitHeld(FName, kTextWidth, KeyOf(FOwner));
+}
+
+TTan* TTanList::Items(int index) const {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    return FItems[static_cast<size_t>(index)].get();
+}
+
+int TTanList::IndexOf(const TTan* tan) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (FItems[static_cast<size_t>(i)].get() == tan)
+            return i;
+    }
+    return -1;
+}
+
+int TTanList::AddTan(const AnsiString& tan, const AnsiString& ben, bool used) {
+    auto item = std::make_unique<TTan>(this);
+    item->SetTan(tan);
+    item->SetBen(ben);
+    item->SetUsed(used);
+    return Add(std::move(item));
+}
+
+int TTanList::Add(std::unique_ptr<TTan> tan) {
+    if (!tan || tan->Owner() != this)
+        throw EListError("Die TAN gehört nicht zu dieser TAN-Liste.");
+    if (Count() >= kMaxListCount)
+        throw ELimitError("Eine TAN-Liste kann höchstens 65535 TANs aufnehmen.");
+    FItems.push_back(std::move(tan));
+    MarkModified(FOwner);
+    return Count() - 1;
+}
+
+void TTanList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    FItems.erase(FItems.begin() + index);
+    MarkModified(FOwner);
+}
+
+int TTanList::FirstUnused() const {
+    for (int i = 0; i < Count(); ++i) {
+        if (!FItems[static_cast<size_t>(i)]->Used())
+            return i;
+    }
+    return -1;
+}
+
+int TTanList::UsedCount() const {
+    int count = 0;
+    for (const auto& tan : FItems) {
+        if (tan->Used())
+            ++count;
+    }
+    return count;
+}
+
+void TTanList::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+    FName = Rescramble(FName, oldKey, newKey);
+    for (auto& tan : FItems)
+        tan->Rekey(oldKey, newKey);
+}
+
+// ---------------------------------------------------------------------------
+// TTanListList
+
+TTanList* TTanListList::Items(int index) const {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    return FItems[static_cast<size_t>(index)].get();
+}
+
+int TTanListList::IndexOf(const TTanList* list) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (FItems[static_cast<size_t>(i)].get() == list)
+            return i;
+    }
+    return -1;
+}
+
+int TTanListList::Add(std::unique_ptr<TTanList> list) {
+    if (!list || list->Owner() != FOwner)
+        throw EListError("Die TAN-Liste gehört nicht zu dieser Sammlung.");
+    if (Count() >= kMaxListCount)
+        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 TAN-Listen aufnehmen.");
+    FItems.push_back(std::move(list));
+    return Count() - 1;
+}
+
+void TTanListList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    FItems.erase(FItems.begin() + index);
+    MarkModified(FOwner);
+}
+
+void TTanListList::Clear() {
+    FItems.clear();
+}
+
+void TTanListList::GetNames(std::vector<AnsiString>& names) const {
+    names.clear();
+    for (const auto& list : FItems)
+        names.push_back(list->Name());
+}
+
+void TTanListList::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+    for (auto& list : FItems)
+        list->Rekey(oldKey, newKey);
+}
