@@ -1,0 +1,519 @@
+// The key file: reading every version from 1.00 on, writing 2.52.
+//
+// Field values travel in held form: the reader stores the bytes it finds and the
+// writer copies the held bytes, so nothing but counts, kinds and a few plain bytes
+// is ever unscrambled here. Damaged input must never crash nor make us allocate
+// beyond the data: every record reads through TSecretMemoryStream, which only
+// hands out bytes that are there, and no key, TAN list or TAN is created once the
+// data has run out, whatever the counts claim.
+#include "tr_class_file.h"
+
+#include "dcp_rijndael.h"
+#include "dcp_sha1.h"
+#include "tr_atomicfile.h"
+#include "tr_class.h"
+#include "tr_config.h"
+#include "tr_errors.h"
+#include "tr_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char kSignature[] = "TRS";
+constexpr std::size_t kMasterPasswordWidth = 40;
+constexpr std::size_t kOldRemarksWidth = 255;
+constexpr std::size_t kOldUrlWidth = 40;
+constexpr std::size_t kDateWidth = 3;
+
+// The first version that has each element.
+constexpr std::uint16_t kWithCategories = 110; // also URL (40 bytes at 1.10) and Category
+constexpr std::uint16_t kWithLongUrl = 111;
+constexpr std::uint16_t kWithIcon = 120; // and the embedded TAN lists up to 2.00
+constexpr std::uint16_t kWithTanLists = 200;
+constexpr std::uint16_t kWithCountedRemarks = 210; // and the dates
+constexpr std::uint16_t kWithTanListKind = 250;
+constexpr std::uint16_t kWithReference = 251;
+constexpr std::uint16_t kWithHistory = 252;
+
+unsigned char CodeOf(const AnsiString& text) {
+    return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+}
+
+// Lines end at CR, LF or CR LF; a break at the very end starts no further line.
+std::vector<AnsiString> SplitLines(const AnsiString& text) {
+    std::vector<AnsiString> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+void CryptBody(std::string& bytes, bool encrypt) {
+    if (bytes.size() <= kKeyFilePlainPrefix)
+        return;
+    TDCP_rijndael cipher;
+    TDCP_sha1 hash;
+    cipher.SetKeyFromPassphrase(FilePassphrase(), hash);
+    // Two views over one buffer: each chunk is read before it is written back.
+    const std::size_t count = bytes.size() - kKeyFilePlainPrefix;
+    TBufferViewStream input(bytes.data() + kKeyFilePlainPrefix, count);
+    TBufferViewStream output(bytes.data() + kKeyFilePlainPrefix, count);
+    if (encrypt)
+        cipher.EncryptFromStream(input, output, count);
+    else
+        cipher.DecryptFromStream(input, output, count);
+    cipher.Wipe();
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+class TKeyFileReader {
+public:
+    TKeyFileReader(TSecretList& list, TSecretMemoryStream& stream) : FList(list), FStream(stream) {}
+
+    int Read();
+
+private:
+    bool Fixed(std::size_t n, AnsiString& out) {
+        out = FStream.ReadFixed(n);
+        return out.size() == n;
+    }
+    unsigned char Unscrambled(const AnsiString& held) const { return CodeOf(ScrambleText(held, FKey)); }
+    void ReadKey(TSecret& key);
+    bool ReadEmbeddedTanList(const TSecret& key);
+    void ReadTanList(TTanList& list);
+
+    TSecretList& FList;
+    TSecretMemoryStream& FStream;
+    std::uint16_t FVersion = 0;
+    AnsiString FKey; // the master key of the file
+};
+
+int TKeyFileReader::Read() {
+    AnsiString signature = FStream.ReadFixed(3);
+    AnsiString version = FStream.ReadFixed(2);
+    if (signature != kSignature || version.size() != 2)
+        return 1;
+    FVersion = static_cast<std::uint16_t>(CodeOf(version) * 100 + static_cast<unsigned char>(version[1]));
+    if (FVersion == 0)
+        return 1;
+    if (FVersion > kKeyFileVersion)
+        return 2;
+    FStream.SetFormatVersion(FVersion);
+    if (FVersion >= kFirstEncryptedVersion) {
+        std::string bytes = FStream.TakeData();
+        DecryptKeyFileBody(bytes);
+        FStream.Assign(std::move(bytes));
+        FStream.SetPosition(kKeyFilePlainPrefix);
+    }
+
+    // A header cut short is a damaged header; past it, records just end early.
+    AnsiString field;
+    if (!Fixed(2, field))
+        return 1;
+    const std::uint16_t keyCount = TextToWord(field);
+    std::uint16_t tanListCount = 0;
+    if (FVersion >= kWithTanLists) {
+        if (!Fixed(2, field))
+            return 1;
+        tanListCount = TextToWord(field);
+    }
+    if (!Fixed(kMasterPasswordWidth, field))
+        return 1;
+    FList.SetHeldMasterPassword(field);
+    FKey = FList.MasterPassword();
+
+    if (FVersion >= kWithCategories && Fixed(1, field)) {
+        const unsigned count = CodeOf(field);
+        for (unsigned i = 0; i < count && Fixed(kTextWidth, field); ++i)
+            FList.Categories().push_back(TrimTrailingBlanks(ScrambleText(field, FKey)));
+    }
+
+    for (unsigned i = 0; i < keyCount && FStream.Remaining() > 0; ++i) {
+        auto key = std::make_unique<TSecret>(&FList);
+        ReadKey(*key);
+        FList.Add(std::move(key));
+    }
+    for (unsigned i = 0; i < tanListCount && FStream.Remaining() > 0; ++i) {
+        auto list = std::make_unique<TTanList>(&FList);
+        ReadTanList(*list);
+        FList.TanLists().Add(std::move(list));
+    }
+    return 0;
+}
+
+// Each field needs all its bytes; the first one that is cut short ends the record
+// and it and the fields after it keep the values of a new key.
+void TKeyFileReader::ReadKey(TSecret& key) {
+    AnsiString field;
+    auto held = [&](TSecretField which, std::size_t width) {
+        if (!Fixed(width, field))
+            return false;
+        key.SetHeld(which, field);
+        return true;
+    };
+    if (!held(TSecretField::Description, kTextWidth) || !held(TSecretField::Login, kTextWidth) ||
+        !held(TSecretField::Password, kTextWidth))
+        return;
+    if (FVersion >= kWithReference && !held(TSecretField::Reference, kTextWidth))
+        return;
+    if (FVersion < kWithCountedRemarks) {
+        if (!held(TSecretField::Remarks, kOldRemarksWidth))
+            return;
+    } else {
+        key.SetHeld(TSecretField::Remarks, FStream.ReadCountedText(FKey));
+    }
+
+    if (FVersion >= kWithCategories) {
+        if (FVersion < kWithLongUrl) {
+            if (!Fixed(kOldUrlWidth, field))
+                return;
+            const AnsiString url = TrimTrailingBlanks(ScrambleText(field, FKey));
+            key.SetHeld(TSecretField::URL, ScrambleText(FitText(url, kUrlWidth), FKey));
+        } else if (!held(TSecretField::URL, kUrlWidth)) {
+            return;
+        }
+        if (!Fixed(1, field))
+            return;
+        key.SetCategory(CodeOf(field));
+    }
+    if (FVersion >= kWithIcon) {
+        if (!Fixed(1, field))
+            return;
+        key.Icon = CodeOf(field);
+    }
+    if (FVersion >= kWithCountedRemarks &&
+        (!held(TSecretField::CreationDate, kDateWidth) || !held(TSecretField::ExpirationDate, kDateWidth)))
+        return;
+    if (FVersion >= kWithIcon && FVersion < kWithTanLists && !ReadEmbeddedTanList(key))
+        return;
+    if (FVersion >= kWithHistory)
+        key.History = SplitLines(ScrambleText(FStream.ReadCountedText(FKey), FKey));
+}
+
+// Before TAN lists had records of their own, a key could carry one. Returns false
+// when the record ended early.
+bool TKeyFileReader::ReadEmbeddedTanList(const TSecret& key) {
+    AnsiString field;
+    unsigned char sizes[3];
+    for (unsigned char& size : sizes) {
+        if (!Fixed(1, field))
+            return false;
+        size = Unscrambled(field);
+    }
+    const unsigned count = sizes[0];
+    const std::size_t tanLength = sizes[1];
+    const std::size_t benLength = sizes[2];
+    if (count == 0)
+        return true;
+
+    auto owned = std::make_unique<TTanList>(&FList);
+    TTanList* list = owned.get();
+    list->TanLength = static_cast<int>(tanLength);
+    list->BenLength = static_cast<int>(benLength);
+    list->Kind = benLength != 0 ? 1 : 0;
+    list->SetName(key.Description());
+    FList.TanLists().Add(std::move(owned));
+
+    for (unsigned i = 0; i < count; ++i) {
+        if (!Fixed(tanLength + benLength + 1, field))
+            return false;
+        auto part = [&](std::size_t from, std::size_t length) {
+            return TrimTrailingBlanks(ScrambleText(field.substr(from, length), FKey));
+        };
+        list->AddTan(part(1, tanLength), part(1 + tanLength, benLength), part(0, 1) == "\x01");
+    }
+    return true;
+}
+
+void TKeyFileReader::ReadTanList(TTanList& list) {
+    AnsiString field;
+    if (FVersion >= kWithTanListKind) {
+        if (!Fixed(1, field))
+            return;
+        const unsigned char kind = Unscrambled(field);
+        list.Kind = kind == 1 || kind == 2 ? kind : 0;
+    }
+    if (!Fixed(4, field))
+        return;
+    const AnsiString header = ScrambleText(field, FKey);
+    const unsigned count = TextToWord(header.substr(0, 2));
+    list.TanLength = static_cast<unsigned char>(header[2]);
+    const unsigned char extra = static_cast<unsigned char>(header[3]);
+    list.BenLength = extra;
+    if (FVersion < kWithTanListKind) {
+        list.Kind = extra != 0 ? 1 : 0;
+    } else if (list.Kind == 2) {
+        list.FirstIndex = extra;
+        list.BenLength = 0;
+    }
+    list.SetHeldName(FStream.ReadFixed(kTextWidth));
+
+    // Short reads only shorten the fields of the last TAN.
+    const std::size_t tanLength = static_cast<std::size_t>(list.TanLength);
+    const std::size_t benLength = static_cast<std::size_t>(list.BenLength);
+    for (unsigned i = 0; i < count && FStream.Remaining() > 0; ++i) {
+        auto tan = std::make_unique<TTan>(&list);
+        tan->SetHeld(TTanField::Tan, FStream.ReadFixed(tanLength));
+        if (benLength > 0)
+            tan->SetHeld(TTanField::Ben, FStream.ReadFixed(benLength));
+        tan->SetHeld(TTanField::Used, FStream.ReadFixed(1));
+        tan->SetHeld(TTanField::Date, FStream.ReadFixed(kDateWidth));
+        tan->SetHeld(TTanField::Amount, FStream.ReadFixed(4));
+        tan->SetHeld(TTanField::Currency, FStream.ReadFixed(kCurrencyWidth));
+        tan->SetHeld(TTanField::Description, FStream.ReadFixed(kTextWidth));
+        list.Add(std::move(tan));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+std::string Quoted(const AnsiString& text) {
+    return "\"" + AnsiToUtf8(text) + "\"";
+}
+
+// HeldForFile pads short values and cuts long ones; cutting must only ever drop
+// blanks, or the file would give back less than the collection holds.
+bool CutLosesText(const AnsiString& held, std::size_t width, const AnsiString& key) {
+    return held.size() > width && TrimTrailingBlanks(ScrambleText(held, key)).size() > width;
+}
+
+[[noreturn]] void ThrowTooLong(const std::string& what) {
+    throw ELimitError(what + " ist länger, als die Schlüsseldatei es speichern kann.");
+}
+
+// What CheckFileLimits leaves to the writer: values that fit their counts but
+// would come back different.
+void CheckRoundTrip(const TSecretList& list, const AnsiString& key) {
+    for (int i = 0; i < list.Count(); ++i) {
+        const TSecret& secret = *list.Items(i);
+        for (const AnsiString& line : secret.History) {
+            if (line.find_first_of("\r\n") != AnsiString::npos)
+                throw ELimitError("Eine Zeile der Passworthistorie des Schlüssels " +
+                                  Quoted(secret.Description()) + " enthält einen Zeilenumbruch.");
+        }
+        bool lost = CutLosesText(secret.Held(TSecretField::URL), kUrlWidth, key);
+        for (TSecretField field : {TSecretField::Description, TSecretField::Login, TSecretField::Password,
+                                   TSecretField::Reference})
+            lost = lost || CutLosesText(secret.Held(field), kTextWidth, key);
+        if (lost)
+            ThrowTooLong("Ein Feld des Schlüssels " + Quoted(secret.Description()));
+    }
+    for (int i = 0; i < list.TanLists().Count(); ++i) {
+        const TTanList& tans = *list.TanLists().Items(i);
+        if (CutLosesText(tans.HeldName(), kTextWidth, key))
+            ThrowTooLong("Der Name der TAN-Liste " + Quoted(tans.Name()));
+        const bool withBen = tans.Kind == 1;
+        const auto tanLength = static_cast<std::size_t>(tans.TanLength);
+        const auto benLength = static_cast<std::size_t>(tans.BenLength);
+        for (int t = 0; t < tans.Count(); ++t) {
+            const TTan& tan = *tans.Items(t);
+            if (!withBen && !tan.Held(TTanField::Ben).empty() && !tan.Ben().empty())
+                throw ELimitError("Die TAN-Liste " + Quoted(tans.Name()) +
+                                  " enthält BENs, aber nur eine Liste mit BENs kann sie speichern.");
+            if (CutLosesText(tan.Held(TTanField::Tan), tanLength, key) ||
+                (withBen && CutLosesText(tan.Held(TTanField::Ben), benLength, key)) ||
+                CutLosesText(tan.Held(TTanField::Currency), kCurrencyWidth, key) ||
+                CutLosesText(tan.Held(TTanField::Description), kTextWidth, key))
+                ThrowTooLong("Die TAN " + std::to_string(tan.Number()) + " der Liste " + Quoted(tans.Name()));
+        }
+    }
+}
+
+class TKeyFileWriter {
+public:
+    TKeyFileWriter(const TSecretList& list, TSecretMemoryStream& stream)
+        : FList(list), FStream(stream), FKey(list.MasterPassword()) {}
+
+    void Write();
+
+private:
+    void Byte(unsigned value) { FStream.WriteText(ByteToText(static_cast<std::uint8_t>(value))); }
+    void Word(std::size_t value) { FStream.WriteText(WordToText(static_cast<std::uint16_t>(value))); }
+    void Scrambled(const AnsiString& plain) { FStream.WriteText(ScrambleText(plain, FKey)); }
+    void Counted(const AnsiString& held) {
+        Scrambled(WordToText(static_cast<std::uint16_t>(held.size())));
+        FStream.WriteText(held);
+    }
+    void WriteKey(const TSecret& key);
+    void WriteTanList(const TTanList& list);
+
+    const TSecretList& FList;
+    TSecretMemoryStream& FStream;
+    AnsiString FKey;
+};
+
+void TKeyFileWriter::Write() {
+    FStream.SetFormatVersion(kKeyFileVersion);
+    FStream.WriteText(kSignature);
+    Byte(kKeyFileVersion / 100);
+    Byte(kKeyFileVersion % 100);
+    Word(static_cast<std::size_t>(FList.Count()));
+    Word(static_cast<std::size_t>(FList.TanLists().Count()));
+    const AnsiString& password = FList.HeldMasterPassword();
+    FStream.WriteText(password.size() == kMasterPasswordWidth
+                          ? password
+                          : ScrambleText(FitText(FList.MasterPassword(), kMasterPasswordWidth), FieldKey()));
+    Byte(static_cast<unsigned>(FList.Categories().size()));
+    for (const AnsiString& name : FList.Categories())
+        Scrambled(FitText(name, kTextWidth));
+    for (int i = 0; i < FList.Count(); ++i)
+        WriteKey(*FList.Items(i));
+    for (int i = 0; i < FList.TanLists().Count(); ++i)
+        WriteTanList(*FList.TanLists().Items(i));
+}
+
+void TKeyFileWriter::WriteKey(const TSecret& key) {
+    for (TSecretField field :
+         {TSecretField::Description, TSecretField::Login, TSecretField::Password, TSecretField::Reference})
+        FStream.WriteText(key.HeldForFile(field));
+    Counted(key.Held(TSecretField::Remarks));
+    FStream.WriteText(key.HeldForFile(TSecretField::URL));
+    Byte(key.Category());
+    Byte(key.Icon);
+    FStream.WriteText(key.HeldForFile(TSecretField::CreationDate));
+    FStream.WriteText(key.HeldForFile(TSecretField::ExpirationDate));
+    Counted(ScrambleText(key.HistoryText(), FKey));
+}
+
+void TKeyFileWriter::WriteTanList(const TTanList& list) {
+    Scrambled(ByteToText(list.Kind));
+    // The fourth header byte means the BEN length or the first index, by kind.
+    const int extra = list.Kind == 1 ? list.BenLength : list.Kind == 2 ? list.FirstIndex : 0;
+    Scrambled(WordToText(static_cast<std::uint16_t>(list.Count())) +
+              ByteToText(static_cast<std::uint8_t>(list.TanLength)) +
+              ByteToText(static_cast<std::uint8_t>(extra)));
+    FStream.WriteText(list.HeldNameForFile());
+    const bool withBen = list.Kind == 1 && list.BenLength > 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTan& tan = *list.Items(i);
+        FStream.WriteText(tan.HeldForFile(TTanField::Tan));
+        if (withBen)
+            FStream.WriteText(tan.HeldForFile(TTanField::Ben));
+        for (TTanField field : {TTanField::Used, TTanField::Date, TTanField::Amount, TTanField::Currency,
+                                TTanField::Description})
+            FStream.WriteText(tan.HeldForFile(field));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string ReadWholeFile(const std::string& fileName) {
+    auto fail = [&](int error) -> std::string {
+        throw EFOpenError("Die Datei \"" + fileName +
+                          "\" kann nicht geöffnet werden: " + std::strerror(error));
+    };
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+
+    std::string bytes;
+    if (S_ISREG(st.st_mode))
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t used = 0;
+    for (;;) {
+        if (bytes.size() == used)
+            bytes.resize(std::max<std::size_t>(used + 65536, bytes.capacity()));
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError("Fehler beim Lesen der Datei \"" + fileName + "\": " + std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+} // namespace
+
+void EncryptKeyFileBody(std::string& bytes) {
+    CryptBody(bytes, true);
+}
+
+void DecryptKeyFileBody(std::string& bytes) {
+    CryptBody(bytes, false);
+}
+
+int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
+    list.Clear();
+    int result = 1;
+    try {
+        TSecretMemoryStream stream(&list);
+        stream.Assign(std::move(bytes));
+        result = TKeyFileReader(list, stream).Read();
+    } catch (...) {
+        list.Clear();
+        throw;
+    }
+    // Results 1 and 2 leave nothing behind, not even a master password.
+    if (result != 0)
+        list.Clear();
+    list.SetModified(false);
+    return result;
+}
+
+std::string SaveKeyFileToBytes(const TSecretList& list) {
+    list.CheckFileLimits();
+    CheckRoundTrip(list, list.MasterPassword());
+    TSecretMemoryStream stream(nullptr);
+    TKeyFileWriter(list, stream).Write();
+    std::string bytes = stream.TakeData();
+    EncryptKeyFileBody(bytes);
+    return bytes;
+}
+
+int TSecretList::LoadFromFile(const std::string& fileName) {
+    Clear();
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(fileName);
+    } catch (...) {
+        SetModified(false);
+        throw;
+    }
+    return LoadKeyFileFromBytes(*this, std::move(bytes));
+}
+
+void TSecretList::SaveToFile(const std::string& fileName) {
+    std::string bytes = SaveKeyFileToBytes(*this);
+    WriteFileAtomically(fileName, bytes);
+    // The names are now what the file holds: at most 40 characters, no trailing blanks.
+    for (AnsiString& name : Categories())
+        name = TrimTrailingBlanks(FitText(name, kTextWidth));
+    SetModified(false);
+}
