@@ -24,13 +24,18 @@ void MarkModified(TSecretList* list) {
 // TTan
 
 TTan::TTan(TTanList* owner) : FOwner(owner) {
-    SetTan("");
-    SetBen("");
-    SetUsed(false);
-    SetDate(0);
-    SetAmount(0);
-    SetCurrency("");
-    SetDescription("");
+    // The setters' stored forms of empty values, with the key looked up once:
+    // the file reader creates every TAN this way.
+    const AnsiString key = Key();
+    const int tanWidth = FOwner ? FOwner->TanLength : 0;
+    const int benWidth = FOwner ? FOwner->BenLength : 0;
+    FTan = tanWidth > 0 ? ScrambleText(FitText("", tanWidth), key) : AnsiString();
+    FBen = benWidth > 0 ? ScrambleText(FitText("", benWidth), key) : AnsiString();
+    FUsed = ScrambleText(ByteToText(0), key);
+    FDate = ScrambleText(PackDate(0), key);
+    FAmount = ScrambleText(LongToText(0), key);
+    FCurrency = ScrambleText(FitText("", kCurrencyWidth), key);
+    FDescription = ScrambleText(FitText("", kTextWidth), key);
 }
 
 AnsiString TTan::Key() const {
