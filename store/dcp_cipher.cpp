@@ -108,8 +108,33 @@ std::size_t TDCP_cipher::ProcessStream(TStream& input, TStream& output, std::siz
         ~TClear() { DCPFillSecure(Buffer.data(), Buffer.size(), 0); }
     } clear{buffer};
 
+    // Between two different memory streams the chunks are worked where they
+    // lie: copying each through the buffer costs a third of the speed. The
+    // bytes, positions and sizes come out as through Read and WriteBuffer
+    // (when no error interrupts the work).
+    auto* memoryInput = dynamic_cast<TMemoryStream*>(&input);
+    auto* memoryOutput = dynamic_cast<TMemoryStream*>(&output);
+    const bool direct = memoryInput != nullptr && memoryOutput != nullptr && memoryInput != memoryOutput;
+
     std::size_t total = 0;
     auto chunk = [&](std::size_t want) {
+        if (direct) {
+            const std::size_t got = std::min(want, memoryInput->Remaining());
+            const std::size_t from = memoryInput->Position();
+            const std::size_t to = memoryOutput->Position();
+            if (to + got > memoryOutput->Size())
+                memoryOutput->SetSize(to + got);
+            auto* source = reinterpret_cast<const std::uint8_t*>(memoryInput->Memory()) + from;
+            auto* target = reinterpret_cast<std::uint8_t*>(memoryOutput->Memory()) + to;
+            if (encrypt)
+                EncryptData(source, target, got);
+            else
+                DecryptData(source, target, got);
+            memoryInput->SetPosition(from + got);
+            memoryOutput->SetPosition(to + got);
+            total += got;
+            return;
+        }
         const std::size_t got = input.Read(buffer.data(), want);
         if (encrypt)
             EncryptData(buffer.data(), buffer.data(), got);

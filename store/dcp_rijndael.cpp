@@ -33,23 +33,40 @@ void Run(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::uint8_t* out, std
         throw EDCP_blockcipher("Rijndael failed");
 }
 
-void SetChain(EVP_CIPHER_CTX* context, const std::uint8_t* cv) {
-    if (EVP_CipherInit_ex(context, nullptr, nullptr, nullptr, cv, -1) != 1)
+} // namespace
+
+// Handing libcrypto a new IV costs about as much as a kilobyte of CBC, so
+// it only happens when CV moved other than through this context (RestartChain,
+// SetIV, a partial block, another mode, the other direction).
+void TDCP_rijndael::SyncChain(TChainedContext& chained) {
+    if (chained.Valid && std::memcmp(chained.Chain, FCV, kBlock) == 0)
+        return;
+    if (EVP_CipherInit_ex(chained.Context, nullptr, nullptr, nullptr, FCV, -1) != 1)
         throw EDCP_blockcipher("Rijndael failed");
+    std::memcpy(chained.Chain, FCV, kBlock);
+    chained.Valid = true;
 }
 
-} // namespace
+void TDCP_rijndael::RunChained(TChainedContext& chained, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks, const std::uint8_t* lastCipherBlock) {
+    SyncChain(chained);
+    chained.Valid = false;
+    Run(chained.Context, in, out, blocks * kBlock);
+    std::memcpy(FCV, lastCipherBlock, kBlock);
+    std::memcpy(chained.Chain, FCV, kBlock);
+    chained.Valid = true;
+}
 
 TDCP_rijndael::TDCP_rijndael() {
     FEncryptBlockContext = NewContext();
     FDecryptBlockContext = EVP_CIPHER_CTX_new();
-    FEncryptCBCContext = EVP_CIPHER_CTX_new();
-    FDecryptCBCContext = EVP_CIPHER_CTX_new();
-    if (!FDecryptBlockContext || !FEncryptCBCContext || !FDecryptCBCContext) {
+    FEncryptCBC.Context = EVP_CIPHER_CTX_new();
+    FDecryptCBC.Context = EVP_CIPHER_CTX_new();
+    if (!FDecryptBlockContext || !FEncryptCBC.Context || !FDecryptCBC.Context) {
         EVP_CIPHER_CTX_free(FEncryptBlockContext);
         EVP_CIPHER_CTX_free(FDecryptBlockContext);
-        EVP_CIPHER_CTX_free(FEncryptCBCContext);
-        EVP_CIPHER_CTX_free(FDecryptCBCContext);
+        EVP_CIPHER_CTX_free(FEncryptCBC.Context);
+        EVP_CIPHER_CTX_free(FDecryptCBC.Context);
         throw std::bad_alloc();
     }
 }
@@ -60,17 +77,21 @@ TDCP_rijndael::~TDCP_rijndael() {
     // Freeing a context cleanses its round keys.
     EVP_CIPHER_CTX_free(FEncryptBlockContext);
     EVP_CIPHER_CTX_free(FDecryptBlockContext);
-    EVP_CIPHER_CTX_free(FEncryptCBCContext);
-    EVP_CIPHER_CTX_free(FDecryptCBCContext);
+    EVP_CIPHER_CTX_free(FEncryptCBC.Context);
+    EVP_CIPHER_CTX_free(FDecryptCBC.Context);
 }
 
 void TDCP_rijndael::ClearSchedule() {
     FRounds = 0;
+    for (TChainedContext* chained : {&FEncryptCBC, &FDecryptCBC}) {
+        chained->Valid = false;
+        DCPFillSecure(chained->Chain, kBlock, 0);
+    }
     DCPFillSecure(FKey, sizeof FKey, 0);
     EVP_CIPHER_CTX_reset(FEncryptBlockContext);
     EVP_CIPHER_CTX_reset(FDecryptBlockContext);
-    EVP_CIPHER_CTX_reset(FEncryptCBCContext);
-    EVP_CIPHER_CTX_reset(FDecryptCBCContext);
+    EVP_CIPHER_CTX_reset(FEncryptCBC.Context);
+    EVP_CIPHER_CTX_reset(FDecryptCBC.Context);
 }
 
 void TDCP_rijndael::Wipe() {
@@ -82,6 +103,8 @@ void TDCP_rijndael::ExpandKey(const void* key, int sizeBits) {
     const std::size_t keyBytes = static_cast<std::size_t>(sizeBits) / 8;
     std::memset(FKey, 0, sizeof FKey);
     std::memcpy(FKey, key, keyBytes);
+    FEncryptCBC.Valid = false;
+    FDecryptCBC.Valid = false;
     const EVP_CIPHER* ecb;
     const EVP_CIPHER* cbc;
     if (keyBytes <= 16) {
@@ -100,8 +123,8 @@ void TDCP_rijndael::ExpandKey(const void* key, int sizeBits) {
     try {
         InitContext(FEncryptBlockContext, ecb, FKey, true);
         InitContext(FDecryptBlockContext, ecb, FKey, false);
-        InitContext(FEncryptCBCContext, cbc, FKey, true);
-        InitContext(FDecryptCBCContext, cbc, FKey, false);
+        InitContext(FEncryptCBC.Context, cbc, FKey, true);
+        InitContext(FDecryptCBC.Context, cbc, FKey, false);
     } catch (...) {
         Wipe();
         throw;
@@ -119,11 +142,8 @@ void TDCP_rijndael::DecryptBlock(const void* in, void* out) {
 }
 
 void TDCP_rijndael::EncryptCBCBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
-    if (blocks == 0)
-        return;
-    SetChain(FEncryptCBCContext, FCV);
-    Run(FEncryptCBCContext, in, out, blocks * kBlock);
-    std::memcpy(FCV, out + (blocks - 1) * kBlock, kBlock);
+    if (blocks > 0)
+        RunChained(FEncryptCBC, in, out, blocks, out + (blocks - 1) * kBlock);
 }
 
 void TDCP_rijndael::DecryptCBCBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
@@ -132,9 +152,7 @@ void TDCP_rijndael::DecryptCBCBlocks(const std::uint8_t* in, std::uint8_t* out, 
     // Decrypting in place overwrites the last cipher block, which is the next CV.
     std::uint8_t nextCV[kBlock];
     std::memcpy(nextCV, in + (blocks - 1) * kBlock, kBlock);
-    SetChain(FDecryptCBCContext, FCV);
-    Run(FDecryptCBCContext, in, out, blocks * kBlock);
-    std::memcpy(FCV, nextCV, kBlock);
+    RunChained(FDecryptCBC, in, out, blocks, nextCV);
 }
 
 bool TDCP_rijndael::SelfTest() {

@@ -37,6 +37,15 @@ protected:
 
 private:
     void ClearSchedule();
+    struct TChainedContext {
+        evp_cipher_ctx_st* Context = nullptr;
+        // The chaining value libcrypto holds in Context, when Valid.
+        std::uint8_t Chain[16] = {};
+        bool Valid = false;
+    };
+    void SyncChain(TChainedContext& chained);
+    void RunChained(TChainedContext& chained, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                    const std::uint8_t* lastCipherBlock);
 
     int FRounds = 0;
     // The key zero-padded to 16, 24 or 32 bytes; libcrypto's contexts hold
@@ -44,6 +53,6 @@ private:
     std::uint8_t FKey[32] = {};
     evp_cipher_ctx_st* FEncryptBlockContext;
     evp_cipher_ctx_st* FDecryptBlockContext;
-    evp_cipher_ctx_st* FEncryptCBCContext;
-    evp_cipher_ctx_st* FDecryptCBCContext;
+    TChainedContext FEncryptCBC;
+    TChainedContext FDecryptCBC;
 };

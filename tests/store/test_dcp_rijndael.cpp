@@ -70,15 +70,46 @@ TBytes ReferenceCBC(const TBytes& key192, const TBytes& iv, const TBytes& plain)
     return out;
 }
 
-TBytes StreamThrough(TDCP_cipher& cipher, const TBytes& data, bool encrypt, std::size_t count,
+// The cipher works chunks of memory streams where they lie and copies any
+// other stream through its buffer; both must give the same bytes and positions.
+enum class TStreams { Memory, InPlaceViews };
+const TStreams kAllStreams[] = {TStreams::Memory, TStreams::InPlaceViews};
+
+const char* Name(TStreams kind) {
+    return kind == TStreams::Memory ? "memory streams" : "in-place views";
+}
+
+TBytes StreamThrough(TDCP_cipher& cipher, TStreams kind, const TBytes& data, bool encrypt, std::size_t count,
                      std::size_t* read = nullptr) {
-    TMemoryStream input(std::string(data.begin(), data.end()));
-    TMemoryStream output;
-    const std::size_t n = encrypt ? cipher.EncryptFromStream(input, output, count)
-                                  : cipher.DecryptFromStream(input, output, count);
+    auto run = [&](TStream& in, TStream& out) {
+        return encrypt ? cipher.EncryptFromStream(in, out, count) : cipher.DecryptFromStream(in, out, count);
+    };
+    std::size_t n = 0;
+    std::string result;
+    if (kind == TStreams::Memory) {
+        // Both positions are off the start, and the output already holds bytes.
+        TMemoryStream input("abc" + std::string(data.begin(), data.end()));
+        input.SetPosition(3);
+        TMemoryStream output(std::string("XY"));
+        output.SetPosition(2);
+        n = run(input, output);
+        EXPECT_EQ(input.Position(), 3 + n);
+        EXPECT_EQ(output.Position(), 2 + n);
+        EXPECT_EQ(output.Size(), 2 + n);
+        EXPECT_EQ(output.Data().substr(0, 2), "XY");
+        result = output.Data().substr(2);
+    } else {
+        std::string buffer(data.begin(), data.end());
+        TBufferViewStream input(buffer.data(), buffer.size());
+        TBufferViewStream output(buffer.data(), buffer.size());
+        n = run(input, output);
+        EXPECT_EQ(input.Position(), n);
+        EXPECT_EQ(output.Position(), n);
+        result = buffer.substr(0, n);
+    }
     if (read)
         *read = n;
-    return TBytes(output.Data().begin(), output.Data().end());
+    return TBytes(result.begin(), result.end());
 }
 
 // Exposes what Wipe must leave behind.
@@ -237,8 +268,10 @@ TEST(Rijndael, CbcMatchesLibcryptoWithPartialFinalBlockAndChunking) {
         EXPECT_EQ(separate, expected) << size;
         EXPECT_EQ(inPlace, expected) << size;
 
-        cipher.RestartChain();
-        EXPECT_EQ(StreamThrough(cipher, plain, true, size), expected) << size;
+        for (TStreams kind : kAllStreams) {
+            cipher.RestartChain();
+            EXPECT_EQ(StreamThrough(cipher, kind, plain, true, size), expected) << size << " " << Name(kind);
+        }
 
         cipher.RestartChain();
         TBytes decrypted = expected;
@@ -246,11 +279,14 @@ TEST(Rijndael, CbcMatchesLibcryptoWithPartialFinalBlockAndChunking) {
         EXPECT_EQ(decrypted, plain) << size;
 
         // A fresh cipher for decryption, as the file reader does it.
-        TDCP_rijndael reader;
-        reader.SetKeyFromPassphrase<TDCP_sha1>(kPassphrase);
-        std::size_t read = 0;
-        EXPECT_EQ(StreamThrough(reader, expected, false, size, &read), plain) << size;
-        EXPECT_EQ(read, size);
+        for (TStreams kind : kAllStreams) {
+            TDCP_rijndael reader;
+            reader.SetKeyFromPassphrase<TDCP_sha1>(kPassphrase);
+            std::size_t read = 0;
+            EXPECT_EQ(StreamThrough(reader, kind, expected, false, size, &read), plain)
+                << size << " " << Name(kind);
+            EXPECT_EQ(read, size);
+        }
     }
 }
 
@@ -263,18 +299,19 @@ TEST(Rijndael, StreamCountAndShortInput) {
         std::size_t Count;
     };
     // Fewer bytes than counted only shorten the data; more are left unread.
-    for (const TCase c :
-         {TCase{9000, 8200}, TCase{8200, 9000}, TCase{100, 8192}, TCase{0, 20}, TCase{9000, 0}}) {
-        TDCP_rijndael cipher;
-        cipher.SetKeyFromPassphrase<TDCP_sha1>(kPassphrase);
-        const TBytes available(plain.begin(), plain.begin() + c.Available);
-        std::size_t read = 0;
-        const TBytes out = StreamThrough(cipher, available, true, c.Count, &read);
-        const std::size_t used = std::min(c.Available, c.Count);
-        EXPECT_EQ(read, used) << c.Available << "/" << c.Count;
-        EXPECT_EQ(out, ReferenceCBC(key192, iv, TBytes(plain.begin(), plain.begin() + used)))
-            << c.Available << "/" << c.Count;
-    }
+    const TCase cases[] = {{9000, 8200}, {8200, 9000}, {100, 8192}, {0, 20}, {9000, 0}};
+    for (TStreams kind : kAllStreams)
+        for (const TCase& c : cases) {
+            TDCP_rijndael cipher;
+            cipher.SetKeyFromPassphrase<TDCP_sha1>(kPassphrase);
+            const TBytes available(plain.begin(), plain.begin() + c.Available);
+            std::size_t read = 0;
+            const TBytes out = StreamThrough(cipher, kind, available, true, c.Count, &read);
+            const std::size_t used = std::min(c.Available, c.Count);
+            EXPECT_EQ(read, used) << c.Available << "/" << c.Count << " " << Name(kind);
+            EXPECT_EQ(out, ReferenceCBC(key192, iv, TBytes(plain.begin(), plain.begin() + used)))
+                << c.Available << "/" << c.Count << " " << Name(kind);
+        }
 }
 
 TEST(Rijndael, PassphraseKeysWithTheDigestCutToTheHashSize) {
