@@ -1,0 +1,286 @@
+// Drives the real tresinfo binary on key files written by the store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support_run.h"
+#include "tr_class.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "\nTresoriaInfo - 1.01 - Auskunft aus Tresoria-Schlüsseldateien, "
+                            "(c) die Tresoria-Entwickler\n";
+const std::string kUsage =
+    "\n"
+    "Syntax:\n"
+    "   tresinfo <Datei> <Masterpasswort> <Aktion> <Bezeichnung>\n"
+    "\n"
+    "Aktionen:  (* = diese Aktionen können auch kombiniert werden)\n"
+    " * L   Zeigt das Login des Schlüssels <Bezeichnung> an.\n"
+    " * P   Zeigt das Passwort des Schlüssels <Bezeichnung> an.\n"
+    " * R   Zeigt die Referenz-Nr. des Schlüssels <Bezeichnung> an.\n"
+    " * O   Zeigt den Ort des Schlüssels <Bezeichnung>.\n"
+    "   A   Zeigt alle Informationen des Schlüssels <Bezeichnung>.\n"
+    "   S   Sucht passende Schlüssel, mit <Bezeichnung> in der Bezeichnung.\n"
+    "\n"
+    "Bezeichnung:\n"
+    "   Es werden alle Schlüssel aufgelistet, die den Wert <Bezeichnung> in der \n"
+    "   Schlüsselbezeichnung haben. Bei <Bezeichnung> = \"*\" wird alles aufgelistet.\n"
+    "\n"
+    "Tip für den Datenexport:\n"
+    "   Folgende Zeile schreibt alle Informationen unverschlüsselt in die Zieldatei\n"
+    "      tresinfo <Datei> <Masterpasswort> A * > <Zieldatei>\n";
+
+const std::string kPassword = "Schlüssel!";                                   // as typed in a UTF-8 terminal
+const AnsiString kAnsiPassword = "Schl\xFCssel!";                             // as the file holds it
+const AnsiString kLongCategory = "Kategorie mit achtunddrei\xDFig Zeichen.."; // 38 characters
+const AnsiString kFortyChars = "Vierzig Zeichen lange Bezeichnung XXXXXX";
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string Spaces(int n) {
+    return std::string(n, ' ');
+}
+
+class TTresinfoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        FDir = MakeTempDir("keys");
+        FKeyFile = FDir + "/keys.trl";
+
+        TSecretList list;
+        list.SetMasterPassword(kAnsiPassword);
+        list.Categories() = {"Finanzen", kLongCategory};
+        auto add = [&list](const AnsiString& description, const AnsiString& login, const AnsiString& password,
+                           unsigned char category) {
+            auto key = std::make_unique<TSecret>(&list);
+            key->SetDescription(description);
+            key->SetLogin(login);
+            key->SetPassword(password);
+            key->SetCategory(category);
+            return list.Items(list.Add(std::move(key)));
+        };
+        TSecret* bank = add("Bank Online", "max", "geheim1", 1);
+        bank->SetReference("R-17");
+        bank->SetURL("https://bank.example");
+        bank->SetCreationDate(EncodeDate(2024, 3, 5));
+        bank->SetExpirationDate(EncodeDate(2025, 12, 31));
+        bank->SetRemarks("Zeile eins\r\nZeile zwei");
+        bank->History = {"01.02.2023 altpw", "02.03.2024 \xE4lter"};
+        add("Mail Konto", "m\xE4x", "p2", 0);
+        TSecret* odd = add("\xC4rger Bank", "a", "b", 9); // category beyond the list
+        odd->SetCreationDate(EncodeDate(1899, 12, 31));
+        odd->SetExpirationDate(EncodeDate(1900, 1, 1));
+        add(kFortyChars, "v", "w", 2);
+        add("Kurz", "k", "", 0);
+        list.SaveToFile(FKeyFile);
+
+        FEmptyFile = FDir + "/empty.trl";
+        TSecretList empty;
+        empty.SetMasterPassword("le?r");
+        empty.SaveToFile(FEmptyFile);
+
+        WriteBytes(FDir + "/text.trl", "Dies ist keine Schluesseldatei.\n");
+        WriteBytes(FDir + "/newer.trl", std::string("TRS\x02\x35", 5) + std::string(64, '\0'));
+    }
+    static void TearDownTestSuite() { fs::remove_all(FDir); }
+
+    static TRunResult Run(std::vector<std::string> args, const TRunOptions& options = {}) {
+        return RunTresinfo(args, options);
+    }
+
+    static inline std::string FDir, FKeyFile, FEmptyFile;
+};
+
+const std::string kBankBlockA =
+    Lines({"", "[Bank Online]", "  Login:     max", "  Passwort:  geheim1", "  Referenz:  R-17",
+           "  Ort:       https://bank.example", "  Erzeugt:   05.03.2024", "  Läuft ab:  31.12.2025",
+           "  Kategorie: Finanzen", "  Anmerkung:", "    Zeile eins", "    Zeile zwei",
+           "  Historie:", "    01.02.2023 altpw", "    02.03.2024 älter"});
+const std::string kOddBlockA = Lines({"", "[Ärger Bank]", "  Login:     a", "  Passwort:  b",
+                                      "  Referenz:  ", "  Ort:       ", "  Erzeugt:   (unbekannt)",
+                                      "  Läuft ab:  01.01.1900", "  Kategorie: "});
+const std::string kListAll =
+    Lines({"", "Bank Online" + Spaces(58) + "[Finanzen]", "Mail Konto" + Spaces(50) + "[nicht eingeordnet]",
+           "Ärger Bank" + Spaces(67) + "[]", "Vierzig Zeichen lange Bezeichnung XXXXXX...",
+           "Kurz" + Spaces(56) + "[nicht eingeordnet]"});
+
+TEST_F(TTresinfoTest, UsageWhenArgumentsAreMissingOrTheActionIsBad) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Why;
+    } cases[] = {
+        {{}, "no arguments"},
+        {{"keys.trl", "pw"}, "two arguments"},
+        {{FDir + "/text.trl", "pw", "LX", "*"}, "unknown letter (file not opened)"},
+        {{FDir + "/text.trl", "pw", "1", "*"}, "digit"},
+        {{FDir + "/text.trl", "pw", "Lä", "*"}, "umlaut"},
+        {{FDir + "/text.trl", "pw", "L ", "*"}, "blank"},
+        {{FKeyFile, kPassword, "s-", "*"}, "right password, bad letter"},
+    };
+    for (const auto& c : cases) {
+        for (const char* locale : {"de_DE.UTF-8", "C"}) {
+            TRunResult r = Run(c.Args, TRunOptions().InLocale(locale));
+            EXPECT_EQ(r.Out, kBanner + kUsage) << c.Why << " " << locale;
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(r.ExitCode, 0);
+        }
+    }
+}
+
+TEST_F(TTresinfoTest, ErrorsTheToolDetectsEndWithTheirMessageAndExitCodeZero) {
+    std::string missing =
+        fs::path(FDir).filename().string() + "/../" + fs::path(FDir).filename().string() + "/fehlt.trl";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out;
+    } cases[] = {
+        {{missing, kPassword, "L", "*"}, "\nDatei " + FDir + "/fehlt.trl nicht gefunden.\n"},
+        {{FDir, kPassword, "L", "*"}, "\nDatei " + FDir + " nicht gefunden.\n"},
+        {{FDir + "/text.trl", kPassword, "A", "*"},
+         "\nFehler: Header beschädigt oder falsches Dateiformat.\n"},
+        {{FDir + "/newer.trl", kPassword, "A", "*"}, "\nFehler: Unbekannte Dateiversion.\n"},
+    };
+    for (const auto& c : cases) {
+        TRunResult r = Run(c.Args, TRunOptions().InFolder("/tmp"));
+        EXPECT_EQ(r.Out, kBanner + c.Out) << c.Args[0];
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.ExitCode, 0);
+    }
+}
+
+TEST_F(TTresinfoTest, WrongPasswordPrintsNothingAboutAnyKey) {
+    const std::vector<std::string> passwords = {"schlüssel!",  "Schlüssel",  "Schlüssel! ", "",
+                                                "Schlüssel!x", "Schl?ssel!", "Schl😀ssel!"};
+    for (const auto& password : passwords) {
+        for (const char* action : {"A", "S", "LPRO", ""}) {
+            TRunResult r = Run({FKeyFile, password, action, "*"});
+            EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << password << " " << action;
+            EXPECT_EQ(r.ExitCode, 0);
+        }
+    }
+}
+
+TEST_F(TTresinfoTest, ActionLettersAndSearchText) {
+    const std::string bankLogin = "  Login:     max\n", bankPassword = "  Passwort:  geheim1\n";
+    const struct {
+        std::string Action, Search, Out;
+    } cases[] = {
+        {"lp", "online", "\n[Bank Online]\n" + bankLogin + bankPassword},
+        {"PL", "online", "\n[Bank Online]\n" + bankPassword + bankLogin},
+        {"LL", "ONLINE", "\n[Bank Online]\n" + bankLogin + bankLogin},
+        {"RO", "nline", "\n[Bank Online]\n  Referenz:  R-17\n  Ort:       https://bank.example\n"},
+        {"l", "bank", "\n[Bank Online]\n" + bankLogin + "\n[Ärger Bank]\n  Login:     a\n"}, // in file order
+        {"L", "ärger", "\n[Ärger Bank]\n  Login:     a\n"}, // umlauts match in any case
+        {"L", "konto", "\n[Mail Konto]\n  Login:     mäx\n"},
+        {"L", "", ""},
+        {"L", "nirgends", ""},
+        {"L", "ß", ""},
+        {"L", "😀", ""},
+        {"", "*",
+         "\n[Bank Online]\n\n[Mail Konto]\n\n[Ärger Bank]\n\n[" + std::string(kFortyChars) + "]\n\n[Kurz]\n"},
+        {"A", "online", kBankBlockA},
+        {"AL", "online", kBankBlockA},
+        {"LA", "online", kBankBlockA},
+        {"a", "bank", kBankBlockA + kOddBlockA},
+        {"A", "kurz",
+         Lines({"", "[Kurz]", "  Login:     k", "  Passwort:  ", "  Referenz:  ", "  Ort:       ",
+                "  Erzeugt:   (unbekannt)", "  Läuft ab:  (unbekannt)", "  Kategorie: nicht eingeordnet"})},
+        {"S", "*", kListAll},
+        {"s", "*", kListAll},
+        {"SA", "*", kListAll},
+        {"LAS", "*", kListAll},
+        {"S", "bank",
+         Lines({"", "Bank Online" + Spaces(58) + "[Finanzen]", "Ärger Bank" + Spaces(67) + "[]"})},
+        {"S", "", "\n"},
+    };
+    for (const auto& c : cases) {
+        TRunResult r = Run({FKeyFile, kPassword, c.Action, c.Search});
+        EXPECT_EQ(r.Out, kBanner + c.Out) << c.Action << " " << c.Search;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.ExitCode, 0);
+    }
+    // Without the fourth argument nothing matches.
+    EXPECT_EQ(Run({FKeyFile, kPassword, "L"}).Out, kBanner);
+    EXPECT_EQ(Run({FKeyFile, kPassword, "S"}).Out, kBanner + "\n");
+}
+
+TEST_F(TTresinfoTest, ListLinesFillExactlyTheConsoleWidth) {
+    TRunResult r = Run({FKeyFile, kPassword, "S", "*"}, TRunOptions().InLocale("C"));
+    std::string out = r.Out.substr(kBanner.size() + 1);
+    // Count characters, not bytes: "Ä" is two bytes of UTF-8.
+    std::size_t start = 0;
+    for (int line = 0; line < 5; ++line) {
+        std::size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string text = out.substr(start, end - start);
+        int characters = 0;
+        for (unsigned char c : text)
+            characters += (c & 0xC0) != 0x80;
+        EXPECT_EQ(characters, line == 3 ? 43 : 79) << text;
+        start = end + 1;
+    }
+}
+
+TEST_F(TTresinfoTest, PlainAsciiLocaleWritesUtf8AndItsOwnDateForm) {
+    TRunResult r = Run({FKeyFile, kPassword, "A", "online"}, TRunOptions().InLocale("C"));
+    std::string expected = kBankBlockA;
+    expected.replace(expected.find("05.03.2024"), 10, "03/05/24");
+    expected.replace(expected.find("31.12.2025"), 10, "12/31/25");
+    EXPECT_EQ(r.Out, kBanner + expected);
+}
+
+TEST_F(TTresinfoTest, EightBitLocaleConvertsArgumentsAndOutput) {
+    // A Latin-1 locale built for this test only (not every machine has one).
+    std::string locales = FDir + "/locales";
+    fs::create_directories(locales);
+    std::string build = "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-1";
+    TRunOptions latin1 = TRunOptions().InLocale("de_DE.ISO-8859-1", locales);
+    TRunResult r = Run({FKeyFile, "Schl\xFCssel!", "L", "\xE4rger"}, latin1);
+    EXPECT_EQ(
+        r.Out,
+        "\nTresoriaInfo - 1.01 - Auskunft aus Tresoria-Schl\xFCsseldateien, (c) die Tresoria-Entwickler\n"
+        "\n[\xC4rger Bank]\n  Login:     a\n");
+    // The UTF-8 form of the password is not the password in a Latin-1 locale.
+    r = Run({FKeyFile, kPassword, "L", "*"}, latin1);
+    EXPECT_NE(r.Out.find("Fehler: Falsches Passwort!"), std::string::npos);
+}
+
+TEST_F(TTresinfoTest, EmptyFileAndTheCurrentFolder) {
+    TRunResult r = Run({"empty.trl", "le?r", "S", "*"}, TRunOptions().InFolder(FDir));
+    EXPECT_EQ(r.Out, kBanner + "\n");
+    EXPECT_EQ(r.ExitCode, 0);
+    // A character the key file cannot hold is not taken for a "?".
+    for (const char* locale : {"de_DE.UTF-8", "C"}) {
+        r = Run({"empty.trl", "le😀r", "S", "*"}, TRunOptions().InLocale(locale).InFolder(FDir));
+        EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << locale;
+    }
+}
+
+TEST_F(TTresinfoTest, FileThatCannotBeReadOrOutputThatCannotBeWrittenFails) {
+    std::string locked = FDir + "/locked.trl";
+    fs::copy_file(FKeyFile, locked, fs::copy_options::overwrite_existing);
+    ::chmod(locked.c_str(), 0);
+    TRunResult r = Run({locked, kPassword, "A", "*"}, TRunOptions().DropRoot());
+    EXPECT_EQ(r.Out, kBanner);
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Err, "");
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+
+    r = Run({FKeyFile, kPassword, "A", "*"}, TRunOptions().FullStdout());
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Err, "");
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// tresinfo: prints the data of matching keys of a key file on the console.
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tr_console.h"
+#include "tr_errors.h"
+#include "tr_info.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // Large writes: "A *" on a big file can be thousands of lines.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::unique_ptr<TConsole> console;
+    try {
+        console = std::make_unique<TConsole>(stdout);
+        int code = RunInfo(std::vector<std::string>(argv + 1, argv + argc), *console);
+        // Redirected into a file this is an export: a full disk must not pass as success.
+        if (!console->Finish()) {
+            std::fputs(console->Fixed("tresinfo: Die Ausgabe konnte nicht vollständig geschrieben werden.\n")
+                           .c_str(),
+                       stderr);
+            return 1;
+        }
+        return code;
+    } catch (const Exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tresinfo: %s: %s\n", e.ClassName(), e.what());
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tresinfo: %s\n", e.what());
+    }
+    return 1;
+}

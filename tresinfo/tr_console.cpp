@@ -1,0 +1,144 @@
+#include "tr_console.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <langinfo.h>
+#include <stdexcept>
+
+#include "tr_scramble.h"
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+bool IsAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsPlainAscii(const std::string& charset) {
+    return charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII" || charset.empty();
+}
+
+iconv_t OpenConverter(const std::string& to, const std::string& from) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == kNoConverter)
+        throw std::runtime_error("Zeichensatz " + from + " -> " + to + " wird nicht unterstützt");
+    return cd;
+}
+
+// Converts with iconv. On a character the target cannot hold, either gives up
+// (replacement == 0) or writes the replacement and skips one input character.
+std::optional<std::string> Convert(iconv_t cd, const std::string& input, char replacement, bool utf8Input) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string result;
+    result.reserve(input.size() * 2 + 8);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char buffer[512];
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        result.append(buffer, out - buffer);
+        if (rc != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        if (replacement == 0)
+            return std::nullopt;
+        // EILSEQ or a sequence cut off at the end (EINVAL): skip one character.
+        result.push_back(replacement);
+        size_t skip = 1;
+        if (utf8Input)
+            while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+                ++skip;
+        in += skip;
+        inLeft -= skip;
+    }
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &outLeft);
+    result.append(buffer, out - buffer);
+    return result;
+}
+
+// strftime wants the weekday and day of the year too, whatever the locale's form uses.
+std::tm CalendarDay(double date) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    long days = static_cast<long>(std::floor(date));
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    // 30 December 1899 (day 0) was a Saturday.
+    tm.tm_wday = static_cast<int>((days % 7 + 7 + 6) % 7);
+    tm.tm_yday = static_cast<int>(days - static_cast<long>(EncodeDate(year, 1, 1)));
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+} // namespace
+
+TConsole::TConsole(std::FILE* out) : FOut(out) {
+    const char* codeset = nl_langinfo(CODESET);
+    FCharset = codeset ? codeset : "";
+    if (IsPlainAscii(FCharset))
+        FCharset = "UTF-8";
+    FUtf8 = FCharset == "UTF-8" || FCharset == "utf8" || FCharset == "UTF8";
+    FToLocal = OpenConverter(FCharset, "CP1252");
+    FFromLocal = OpenConverter("CP1252", FCharset);
+    if (!FUtf8)
+        FFixedToLocal = OpenConverter(FCharset, "UTF-8");
+}
+
+TConsole::~TConsole() {
+    for (iconv_t cd : {FToLocal, FFromLocal, FFixedToLocal})
+        if (cd != kNoConverter)
+            iconv_close(cd);
+}
+
+std::string TConsole::FromAnsi(const std::string& ansi) const {
+    if (IsAscii(ansi))
+        return ansi;
+    return *Convert(FToLocal, ansi, '?', false);
+}
+
+std::string TConsole::Fixed(const char* utf8) const {
+    std::string text(utf8);
+    if (FUtf8 || IsAscii(text))
+        return text;
+    return *Convert(FFixedToLocal, text, '?', true);
+}
+
+std::optional<std::string> TConsole::ToAnsi(const std::string& local) const {
+    if (IsAscii(local))
+        return local;
+    return Convert(FFromLocal, local, 0, FUtf8);
+}
+
+std::string TConsole::DateText(double date) const {
+    // 2.0 is 1 January 1900; "no date" (0) falls below it too.
+    if (!(date >= 2.0))
+        return Fixed("(unbekannt)");
+    std::tm tm = CalendarDay(date);
+    char buffer[128];
+    size_t n = std::strftime(buffer, sizeof buffer, "%x", &tm);
+    return std::string(buffer, n);
+}
+
+void TConsole::Line(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), FOut) != text.size() || std::fputc('\n', FOut) == EOF)
+        FFailed = true;
+}
+
+bool TConsole::Finish() {
+    if (std::fflush(FOut) != 0 || std::ferror(FOut))
+        FFailed = true;
+    return !FFailed;
+}

@@ -1,0 +1,45 @@
+// Console side of tresinfo: the locale's character set on the outside,
+// Windows-1252 inside, dates in the locale's short form.
+#pragma once
+
+#include <cstdio>
+#include <iconv.h>
+#include <optional>
+#include <string>
+
+class TConsole {
+public:
+    // Reads the character set of the current C locale (setlocale must have run).
+    // A plain ASCII locale is treated as UTF-8 so that umlauts survive.
+    explicit TConsole(std::FILE* out);
+    ~TConsole();
+    TConsole(const TConsole&) = delete;
+    TConsole& operator=(const TConsole&) = delete;
+
+    const std::string& Charset() const { return FCharset; }
+
+    // Windows-1252 bytes to the locale's character set; characters the locale
+    // cannot show are written as "?".
+    std::string FromAnsi(const std::string& ansi) const;
+    // A fixed text of the program (UTF-8 in the source) in the locale's character set.
+    std::string Fixed(const char* utf8) const;
+    // An argument in the locale's character set to Windows-1252; empty when it holds
+    // anything Windows-1252 cannot represent, so it can never be taken for another text.
+    std::optional<std::string> ToAnsi(const std::string& local) const;
+    // The system's short date form, or "(unbekannt)" before 1 January 1900.
+    std::string DateText(double date) const;
+
+    // Writes one whole line, already in the locale's character set.
+    void Line(const std::string& text = std::string());
+    // True when every line reached the output.
+    bool Finish();
+
+private:
+    std::string FCharset;
+    bool FUtf8 = false;
+    iconv_t FToLocal = reinterpret_cast<iconv_t>(-1);
+    iconv_t FFromLocal = reinterpret_cast<iconv_t>(-1);
+    iconv_t FFixedToLocal = reinterpret_cast<iconv_t>(-1);
+    std::FILE* FOut;
+    bool FFailed = false;
+};

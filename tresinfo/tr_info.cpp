@@ -1,0 +1,234 @@
+#include "tr_info.h"
+
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+
+#include "tr_class.h"
+#include "tr_codepage.h"
+#include "tr_console.h"
+
+namespace {
+
+// Everything the list mode prints fits one 80-column console line without wrapping.
+constexpr std::size_t kListWidth = 79;
+
+const char* const kUsage[] = {
+    "",
+    "Syntax:",
+    "   tresinfo <Datei> <Masterpasswort> <Aktion> <Bezeichnung>",
+    "",
+    "Aktionen:  (* = diese Aktionen können auch kombiniert werden)",
+    " * L   Zeigt das Login des Schlüssels <Bezeichnung> an.",
+    " * P   Zeigt das Passwort des Schlüssels <Bezeichnung> an.",
+    " * R   Zeigt die Referenz-Nr. des Schlüssels <Bezeichnung> an.",
+    " * O   Zeigt den Ort des Schlüssels <Bezeichnung>.",
+    "   A   Zeigt alle Informationen des Schlüssels <Bezeichnung>.",
+    "   S   Sucht passende Schlüssel, mit <Bezeichnung> in der Bezeichnung.",
+    "",
+    "Bezeichnung:",
+    "   Es werden alle Schlüssel aufgelistet, die den Wert <Bezeichnung> in der ",
+    "   Schlüsselbezeichnung haben. Bei <Bezeichnung> = \"*\" wird alles aufgelistet.",
+    "",
+    "Tip für den Datenexport:",
+    "   Folgende Zeile schreibt alle Informationen unverschlüsselt in die Zieldatei",
+    "      tresinfo <Datei> <Masterpasswort> A * > <Zieldatei>",
+};
+
+void WriteUsage(TConsole& console) {
+    for (const char* line : kUsage)
+        console.Line(console.Fixed(line));
+}
+
+void WriteError(TConsole& console, const char* message) {
+    console.Line();
+    console.Line(console.Fixed(message));
+}
+
+// Like the Windows file test: a folder is no file.
+bool FileExists(const std::string& fileName) {
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Remarks lines end with CR LF; a lone CR or LF also ends a line, and a break at
+// the very end starts no further line.
+std::vector<AnsiString> SplitLines(const AnsiString& text) {
+    std::vector<AnsiString> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == AnsiString::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+AnsiString Bracketed(const AnsiString& text) {
+    AnsiString result;
+    result.reserve(text.size() + 2);
+    result += '[';
+    result += text;
+    result += ']';
+    return result;
+}
+
+class TInfoRun {
+public:
+    TInfoRun(TConsole& console, const TSecretList& keys) : FConsole(console), FKeys(keys) {}
+
+    AnsiString CategoryName(const TSecret& key) const {
+        unsigned category = key.Category();
+        if (category == 0)
+            return "nicht eingeordnet";
+        if (category <= FKeys.Categories().size())
+            return FKeys.Categories()[category - 1];
+        return AnsiString();
+    }
+
+    void Field(const char* label, const AnsiString& value) {
+        FConsole.Line(FConsole.Fixed(label) + FConsole.FromAnsi(value));
+    }
+
+    void ListLine(const TSecret& key) {
+        AnsiString description = key.Description();
+        AnsiString category = Bracketed(CategoryName(key));
+        AnsiString line;
+        if (description.size() + category.size() <= kListWidth) {
+            line = description;
+            line.resize(kListWidth - category.size(), ' ');
+            line += category;
+        } else {
+            line = description.substr(0, kListWidth - 3) + "...";
+        }
+        FConsole.Line(FConsole.FromAnsi(line));
+    }
+
+    void AllData(const TSecret& key) {
+        Field("  Login:     ", key.Login());
+        Field("  Passwort:  ", key.Password());
+        Field("  Referenz:  ", key.Reference());
+        Field("  Ort:       ", key.URL());
+        FConsole.Line(FConsole.Fixed("  Erzeugt:   ") + FConsole.DateText(key.CreationDate()));
+        FConsole.Line(FConsole.Fixed("  Läuft ab:  ") + FConsole.DateText(key.ExpirationDate()));
+        Field("  Kategorie: ", CategoryName(key));
+        AnsiString remarks = key.Remarks();
+        if (!remarks.empty()) {
+            FConsole.Line(FConsole.Fixed("  Anmerkung:"));
+            for (const AnsiString& line : SplitLines(remarks))
+                Field("    ", line);
+        }
+        if (!key.History.empty()) {
+            FConsole.Line(FConsole.Fixed("  Historie:"));
+            for (const AnsiString& line : key.History)
+                Field("    ", line);
+        }
+    }
+
+    void Letters(const TSecret& key, const AnsiString& action) {
+        for (char letter : action) {
+            switch (letter) {
+            case 'L':
+                Field("  Login:     ", key.Login());
+                break;
+            case 'P':
+                Field("  Passwort:  ", key.Password());
+                break;
+            case 'R':
+                Field("  Referenz:  ", key.Reference());
+                break;
+            case 'O':
+                Field("  Ort:       ", key.URL());
+                break;
+            default: // S and A never get here
+                break;
+            }
+        }
+    }
+
+private:
+    TConsole& FConsole;
+    const TSecretList& FKeys;
+};
+
+} // namespace
+
+int RunInfo(const std::vector<std::string>& args, TConsole& console) {
+    console.Line();
+    console.Line(console.Fixed("TresoriaInfo - 1.01 - Auskunft aus Tresoria-Schlüsseldateien, "
+                               "(c) die Tresoria-Entwickler"));
+    if (args.size() < 3) {
+        WriteUsage(console);
+        return 0;
+    }
+
+    // The file name stays in the file system's bytes; only texts that are
+    // compared with the file's content move to its code page.
+    std::string fileName = std::filesystem::absolute(args[0]).lexically_normal().string();
+    if (!FileExists(fileName)) {
+        console.Line();
+        console.Line(console.Fixed("Datei ") + fileName + console.Fixed(" nicht gefunden."));
+        return 0;
+    }
+    std::optional<AnsiString> password = console.ToAnsi(args[1]);
+    std::optional<AnsiString> action = console.ToAnsi(args[2]);
+    std::optional<AnsiString> search = console.ToAnsi(args.size() > 3 ? args[3] : std::string());
+
+    if (!action) {
+        WriteUsage(console);
+        return 0;
+    }
+    *action = AnsiUpperCase(*action);
+    if (action->find_first_not_of("ALOPRS") != AnsiString::npos) {
+        WriteUsage(console);
+        return 0;
+    }
+    bool listMode = action->find('S') != AnsiString::npos;
+    bool allData = action->find('A') != AnsiString::npos;
+
+    TSecretList keys;
+    switch (keys.LoadFromFile(fileName)) {
+    case 1:
+        WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
+        return 0;
+    case 2:
+        WriteError(console, "Fehler: Unbekannte Dateiversion.");
+        return 0;
+    default:
+        break;
+    }
+    // A password the file's code page cannot hold matches no stored password.
+    if (!password || keys.MasterPassword() != *password) {
+        WriteError(console, "Fehler: Falsches Passwort!");
+        return 0;
+    }
+
+    if (listMode)
+        console.Line();
+    // A search text outside the file's code page occurs in no description.
+    bool matchAll = search && *search == "*";
+    AnsiString needle = search ? AnsiUpperCase(*search) : AnsiString();
+    TInfoRun run(console, keys);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const TSecret& key = *keys.Items(i);
+        if (!matchAll) {
+            if (needle.empty() || AnsiUpperCase(key.Description()).find(needle) == AnsiString::npos)
+                continue;
+        }
+        if (listMode) {
+            run.ListLine(key);
+            continue;
+        }
+        console.Line();
+        console.Line(console.FromAnsi(Bracketed(key.Description())));
+        if (allData)
+            run.AllData(key);
+        else
+            run.Letters(key, *action);
+    }
+    return 0;
+}
