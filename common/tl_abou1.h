@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class TtvLinkLabel;
 class QPushButton;
 class TTvProjectInfo;
 class TtvTranslator;
@@ -19,8 +20,8 @@ public:
     QLabel* imLogo;
     QLabel* imAppIcon;
     QLabel* txVersion;
-    QLabel* txEMail;
-    QLabel* txUrl;
+    TtvLinkLabel* txEMail;
+    TtvLinkLabel* txUrl;
     QPushButton* btOk;
     TtvTranslator* Translator;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class TtvLinkLabel;
 class QPushButton;
 class TTvProjectInfo;
 class TtvTranslator;
@@ -22,11 +23,11 @@ public:
     QLabel* imLogo;
     QLabel* imIcon;
     QLabel* txVersion;
-    QLabel* txEMail;
-    QLabel* txUrl;
+    TtvLinkLabel* txEMail;
+    TtvLinkLabel* txUrl;
     QLabel* txUpdate;
-    QLabel* txCheckUpdate;
-    QLabel* txProperties;
+    TtvLinkLabel* txCheckUpdate;
+    TtvLinkLabel* txProperties;
     QPushButton* btOk;
     TtvTranslator* Translator;
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class TtvLinkLabel;
 class QPushButton;
 class TTvProjectInfo;
 
@@ -26,11 +27,11 @@ public:
     QLabel* imIcon;
     QLabel* txCopyright;
     QLabel* txEMailLabel;
-    QLabel* txEMail;
+    TtvLinkLabel* txEMail;
     QLabel* txUrlLabel;
-    QLabel* txUrl;
+    TtvLinkLabel* txUrl;
     QLabel* txUpdate;
-    QLabel* txCheckUpdate;
+    TtvLinkLabel* txCheckUpdate;
     QPushButton* btOk;
 
 protected:

@@ -4,6 +4,7 @@
 // program itself does no network input or output).
 #pragma once
 
+#include <QLabel>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
@@ -113,6 +114,19 @@ public:
 
 private:
     QString FProjectName;
+};
+
+// A label that acts as a link: blue, underlined, hand cursor; a click with the
+// left button emits Clicked.
+class TtvLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TtvLinkLabel(QWidget* parent = nullptr);
+signals:
+    void Clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // Places a new about dialog: 50 pixels right of and below the owner's top-left

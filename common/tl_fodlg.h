@@ -72,6 +72,7 @@ private:
 class TtvSaveDialog : public TtvOpenDialog {
     Q_OBJECT
 public:
+    // Asks before replacing an existing file unless ofOverwritePrompt is taken out of Options.
     explicit TtvSaveDialog(QWidget* owner = nullptr);
     bool Execute() override;
 };

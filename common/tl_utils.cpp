@@ -1,0 +1,76 @@
+#include "tl_utils.h"
+
+#include "tr_codepage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+std::function<void()>& BeepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+std::function<void(const QString&)>& UrlOpenHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+QString JoinPath(const QString& dir, const QString& name) {
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(u'/') || name.startsWith(u'/'))
+        return dir + name;
+    return dir + u'/' + name;
+}
+
+QRect DesktopWorkArea(const QWidget* widget) {
+    QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QWidget* ApplicationMainForm() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+void Beep() {
+    if (BeepHook())
+        BeepHook()();
+    else
+        QApplication::beep();
+}
+
+std::function<void()> SetBeepHook(std::function<void()> hook) {
+    return std::exchange(BeepHook(), std::move(hook));
+}
+
+void OpenUrl(const QString& address) {
+    if (UrlOpenHook())
+        UrlOpenHook()(address);
+    else
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+std::function<void(const QString&)> SetUrlOpenHook(std::function<void(const QString&)> hook) {
+    return std::exchange(UrlOpenHook(), std::move(hook));
+}
+
+bool IsAnsiText(const QString& text) {
+    return IsAnsiRepresentable(text.toStdString());
+}
+
+QValidator::State TtvAnsiValidator::validate(QString& input, int&) const {
+    if (IsAnsiText(input))
+        return Acceptable;
+    Beep();
+    return Invalid;
+}
