@@ -28,6 +28,39 @@ private:
     std::vector<std::uint8_t>& FBuffer;
 };
 
+// Where the bytes of a stream lie when they are one block of memory the
+// cipher may work on directly.
+class TDirectStream {
+public:
+    explicit TDirectStream(TStream& stream)
+        : FMemoryStream(dynamic_cast<TMemoryStream*>(&stream)),
+          FView(dynamic_cast<TBufferViewStream*>(&stream)) {}
+
+    std::uint8_t* Memory() const {
+        if (FMemoryStream != nullptr)
+            return reinterpret_cast<std::uint8_t*>(FMemoryStream->Memory());
+        return FView != nullptr ? ViewMemory(*FView) : nullptr;
+    }
+    // Makes room for size bytes; false when the stream cannot grow that far.
+    bool Reserve(std::size_t size) const {
+        if (FMemoryStream != nullptr && FMemoryStream->Size() < size)
+            FMemoryStream->SetSize(size);
+        return FMemoryStream != nullptr || FView->Size() >= size;
+    }
+
+private:
+    // A view takes part as soon as it tells where its bytes are.
+    template <class TView> static std::uint8_t* ViewMemory(TView& view) {
+        if constexpr (requires { view.Memory(); })
+            return reinterpret_cast<std::uint8_t*>(view.Memory());
+        else
+            return nullptr;
+    }
+
+    TMemoryStream* FMemoryStream;
+    TBufferViewStream* FView;
+};
+
 } // namespace
 
 void TDCP_cipher::SetKey(const void*, int sizeBits, const void*) {
@@ -108,40 +141,43 @@ std::size_t TDCP_cipher::ProcessStream(TStream& input, TStream& output, std::siz
         ~TClear() { DCPFillSecure(Buffer.data(), Buffer.size(), 0); }
     } clear{buffer};
 
-    // Between two different memory streams the chunks are worked where they
-    // lie: copying each through the buffer costs a third of the speed. The
-    // bytes, positions and sizes come out as through Read and WriteBuffer
-    // (when no error interrupts the work).
-    auto* memoryInput = dynamic_cast<TMemoryStream*>(&input);
-    auto* memoryOutput = dynamic_cast<TMemoryStream*>(&output);
-    const bool direct = memoryInput != nullptr && memoryOutput != nullptr && memoryInput != memoryOutput;
+    const TDirectStream directInput(input);
+    const TDirectStream directOutput(output);
+    const bool direct =
+        &input != &output && directInput.Memory() != nullptr && directOutput.Memory() != nullptr;
 
     std::size_t total = 0;
+    auto crypt = [&](const std::uint8_t* source, std::uint8_t* target, std::size_t size) {
+        if (encrypt)
+            EncryptData(source, target, size);
+        else
+            DecryptData(source, target, size);
+        total += size;
+    };
     auto chunk = [&](std::size_t want) {
         if (direct) {
-            const std::size_t got = std::min(want, memoryInput->Remaining());
-            const std::size_t from = memoryInput->Position();
-            const std::size_t to = memoryOutput->Position();
-            if (to + got > memoryOutput->Size())
-                memoryOutput->SetSize(to + got);
-            auto* source = reinterpret_cast<const std::uint8_t*>(memoryInput->Memory()) + from;
-            auto* target = reinterpret_cast<std::uint8_t*>(memoryOutput->Memory()) + to;
-            if (encrypt)
-                EncryptData(source, target, got);
-            else
-                DecryptData(source, target, got);
-            memoryInput->SetPosition(from + got);
-            memoryOutput->SetPosition(to + got);
-            total += got;
-            return;
+            // Copying each chunk through the buffer costs about a third of
+            // the speed, so chunks of streams in memory are worked where they
+            // lie, with the same bytes, positions and sizes as through Read
+            // and WriteBuffer.
+            const std::size_t got = std::min(want, input.Remaining());
+            const std::size_t from = input.Position();
+            const std::size_t to = output.Position();
+            if (directOutput.Reserve(to + got)) {
+                const std::uint8_t* source = directInput.Memory() + from;
+                std::uint8_t* target = directOutput.Memory() + to;
+                // Partly overlapping ranges need the buffer's read-before-write.
+                if (source == target || source + got <= target || target + got <= source) {
+                    crypt(source, target, got);
+                    input.SetPosition(from + got);
+                    output.SetPosition(to + got);
+                    return;
+                }
+            }
         }
         const std::size_t got = input.Read(buffer.data(), want);
-        if (encrypt)
-            EncryptData(buffer.data(), buffer.data(), got);
-        else
-            DecryptData(buffer.data(), buffer.data(), got);
+        crypt(buffer.data(), buffer.data(), got);
         output.WriteBuffer(buffer.data(), got);
-        total += got;
     };
     for (std::size_t i = count / kStreamChunk; i > 0; --i)
         chunk(kStreamChunk);

@@ -70,39 +70,75 @@ TBytes ReferenceCBC(const TBytes& key192, const TBytes& iv, const TBytes& plain)
     return out;
 }
 
-// The cipher works chunks of memory streams where they lie and copies any
-// other stream through its buffer; both must give the same bytes and positions.
-enum class TStreams { Memory, InPlaceViews };
-const TStreams kAllStreams[] = {TStreams::Memory, TStreams::InPlaceViews};
+// A stream the cipher knows nothing about, so every chunk goes through its buffer.
+class TPlainStream : public TStream {
+public:
+    explicit TPlainStream(std::string data = {}) : FData(std::move(data)) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = std::min(count, Remaining());
+        std::copy_n(FData.data() + FPosition, n, static_cast<char*>(buffer));
+        FPosition += n;
+        return n;
+    }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        FData.resize(std::max(FData.size(), FPosition + count));
+        std::copy_n(static_cast<const char*>(buffer), count, FData.data() + FPosition);
+        FPosition += count;
+        return count;
+    }
+    std::size_t Position() const override { return FPosition; }
+    void SetPosition(std::size_t position) override { FPosition = position; }
+    std::size_t Size() const override { return FData.size(); }
+    const std::string& Data() const { return FData; }
+
+private:
+    std::string FData;
+    std::size_t FPosition = 0;
+};
+
+// The cipher works chunks of streams in memory where they lie and copies
+// other streams through its buffer; all must give the same bytes and positions.
+enum class TStreams { Memory, Plain, InPlaceViews };
+const TStreams kAllStreams[] = {TStreams::Memory, TStreams::Plain, TStreams::InPlaceViews};
 
 const char* Name(TStreams kind) {
-    return kind == TStreams::Memory ? "memory streams" : "in-place views";
+    return kind == TStreams::Memory  ? "memory streams"
+           : kind == TStreams::Plain ? "plain streams"
+                                     : "in-place views";
+}
+
+// Both positions are off the start, and the output already holds bytes.
+template <class TKind>
+std::string RunOffset(TDCP_cipher& cipher, const TBytes& data, bool encrypt, std::size_t count,
+                      std::size_t& n) {
+    TKind input("abc" + std::string(data.begin(), data.end()));
+    input.SetPosition(3);
+    TKind output(std::string("XY"));
+    output.SetPosition(2);
+    n = encrypt ? cipher.EncryptFromStream(input, output, count)
+                : cipher.DecryptFromStream(input, output, count);
+    EXPECT_EQ(input.Position(), 3 + n);
+    EXPECT_EQ(output.Position(), 2 + n);
+    EXPECT_EQ(output.Size(), 2 + n);
+    EXPECT_EQ(output.Data().substr(0, 2), "XY");
+    return output.Data().substr(2);
 }
 
 TBytes StreamThrough(TDCP_cipher& cipher, TStreams kind, const TBytes& data, bool encrypt, std::size_t count,
                      std::size_t* read = nullptr) {
-    auto run = [&](TStream& in, TStream& out) {
-        return encrypt ? cipher.EncryptFromStream(in, out, count) : cipher.DecryptFromStream(in, out, count);
-    };
     std::size_t n = 0;
     std::string result;
     if (kind == TStreams::Memory) {
-        // Both positions are off the start, and the output already holds bytes.
-        TMemoryStream input("abc" + std::string(data.begin(), data.end()));
-        input.SetPosition(3);
-        TMemoryStream output(std::string("XY"));
-        output.SetPosition(2);
-        n = run(input, output);
-        EXPECT_EQ(input.Position(), 3 + n);
-        EXPECT_EQ(output.Position(), 2 + n);
-        EXPECT_EQ(output.Size(), 2 + n);
-        EXPECT_EQ(output.Data().substr(0, 2), "XY");
-        result = output.Data().substr(2);
+        result = RunOffset<TMemoryStream>(cipher, data, encrypt, count, n);
+    } else if (kind == TStreams::Plain) {
+        result = RunOffset<TPlainStream>(cipher, data, encrypt, count, n);
     } else {
+        // As the key file code does it: two views over one buffer.
         std::string buffer(data.begin(), data.end());
         TBufferViewStream input(buffer.data(), buffer.size());
         TBufferViewStream output(buffer.data(), buffer.size());
-        n = run(input, output);
+        n = encrypt ? cipher.EncryptFromStream(input, output, count)
+                    : cipher.DecryptFromStream(input, output, count);
         EXPECT_EQ(input.Position(), n);
         EXPECT_EQ(output.Position(), n);
         result = buffer.substr(0, n);
