@@ -324,14 +324,14 @@ void CheckRoundTrip(const TSecretList& list, const AnsiString& key) {
         const TTanList& tans = *list.TanLists().Items(i);
         if (CutLosesText(tans.HeldName(), kTextWidth, key))
             ThrowTooLong("Der Name der TAN-Liste " + Quoted(tans.Name()));
-        const bool withBen = tans.Kind == 1;
+        const bool withBen = tans.Kind != 2;
         const auto tanLength = static_cast<std::size_t>(tans.TanLength);
         const auto benLength = static_cast<std::size_t>(tans.BenLength);
         for (int t = 0; t < tans.Count(); ++t) {
             const TTan& tan = *tans.Items(t);
             if (!withBen && !tan.Held(TTanField::Ben).empty() && !tan.Ben().empty())
                 throw ELimitError("Die TAN-Liste " + Quoted(tans.Name()) +
-                                  " enthält BENs, aber nur eine Liste mit BENs kann sie speichern.");
+                                  " enthält BENs, aber eine Liste indizierter TANs kann keine speichern.");
             if (CutLosesText(tan.Held(TTanField::Tan), tanLength, key) ||
                 (withBen && CutLosesText(tan.Held(TTanField::Ben), benLength, key)) ||
                 CutLosesText(tan.Held(TTanField::Currency), kCurrencyWidth, key) ||
@@ -399,13 +399,15 @@ void TKeyFileWriter::WriteKey(const TSecret& key) {
 
 void TKeyFileWriter::WriteTanList(const TTanList& list) {
     Scrambled(ByteToText(list.Kind));
-    // The fourth header byte means the BEN length or the first index, by kind.
-    const int extra = list.Kind == 1 ? list.BenLength : list.Kind == 2 ? list.FirstIndex : 0;
+    // The fourth header byte is the first index of an indexed list and the BEN length
+    // of any other, exactly as the reader takes it: a list of kind 0 has BEN length 0
+    // unless a file said otherwise, and then its BENs must follow as well.
+    const int extra = list.Kind == 2 ? list.FirstIndex : list.BenLength;
     Scrambled(WordToText(static_cast<std::uint16_t>(list.Count())) +
               ByteToText(static_cast<std::uint8_t>(list.TanLength)) +
               ByteToText(static_cast<std::uint8_t>(extra)));
     FStream.WriteText(list.HeldNameForFile());
-    const bool withBen = list.Kind == 1 && list.BenLength > 0;
+    const bool withBen = list.Kind != 2 && list.BenLength > 0;
     for (int i = 0; i < list.Count(); ++i) {
         const TTan& tan = *list.Items(i);
         FStream.WriteText(tan.HeldForFile(TTanField::Tan));

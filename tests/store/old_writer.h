@@ -29,6 +29,7 @@ struct TanList {
     std::string name;
     unsigned tanLength = 0, benLength = 0, firstIndex = 1;
     std::vector<Tan> tans;
+    std::optional<unsigned> count = std::nullopt; // a header count that lies
 };
 
 // The TAN list a key carries in versions 1.20 to 1.99.
@@ -148,7 +149,7 @@ private:
         if (v >= 250)
             out += S(std::string(1, static_cast<char>(l.kind)));
         std::string header;
-        Word(header, static_cast<unsigned>(l.tans.size()));
+        Word(header, l.count.value_or(static_cast<unsigned>(l.tans.size())));
         header += static_cast<char>(l.tanLength);
         const unsigned extra = v >= 250 ? (l.kind == 1   ? l.benLength
                                            : l.kind == 2 ? l.firstIndex

@@ -191,7 +191,7 @@ TEST(KeyFile, RefusesValuesThatWouldComeBackDifferent) {
         {"256 categories", [](TSecretList& l) { l.Categories().resize(256, "x"); }},
         {"TAN longer than the list's TAN length",
          [](TSecretList& l) { l.TanLists().Items(1)->TanLength = 3; }},
-        {"BENs in a list without BENs", [](TSecretList& l) { l.TanLists().Items(1)->Kind = 0; }},
+        {"BENs in an indexed list", [](TSecretList& l) { l.TanLists().Items(1)->Kind = 2; }},
         {"first index beyond a byte", [](TSecretList& l) { l.TanLists().Items(2)->FirstIndex = 256; }},
     };
     TempDir dir;
