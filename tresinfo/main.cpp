@@ -1,6 +1,7 @@
 // tresinfo: prints the data of matching keys of a key file on the console.
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -18,7 +19,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<TConsole> console;
     try {
         console = std::make_unique<TConsole>(stdout);
-        int code = RunInfo(std::vector<std::string>(argv + 1, argv + argc), *console);
+        std::vector<std::string> args(argv + 1, argv + argc);
+        // The master password must be given here, but need not stay readable in
+        // the process table for the rest of the run.
+        if (argc > 2)
+            std::memset(argv[2], 0, std::strlen(argv[2]));
+        int code = RunInfo(args, *console);
         // Redirected into a file this is an export: a full disk must not pass as success.
         if (!console->Finish()) {
             std::fputs(console->Fixed("tresinfo: Die Ausgabe konnte nicht vollständig geschrieben werden.\n")

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support_run.h"
@@ -281,6 +283,57 @@ TEST_F(TTresinfoTest, FileThatCannotBeReadOrOutputThatCannotBeWrittenFails) {
     r = Run({FKeyFile, kPassword, "A", "*"}, TRunOptions().FullStdout());
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_NE(r.Err, "");
+}
+
+} // namespace
+
+namespace {
+
+// The password must not stay visible in the process table while the tool runs.
+TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
+    std::string dir = MakeTempDir("cmdline");
+    std::string file = dir + "/many.trl";
+    TSecretList list;
+    list.SetMasterPassword("Sehr-Geheim-42");
+    for (int i = 0; i < 2000; ++i) {
+        auto key = std::make_unique<TSecret>(&list);
+        key->SetDescription("Schluessel " + std::to_string(i));
+        key->SetURL(std::string(70, 'u'));
+        list.Add(std::move(key));
+    }
+    list.SaveToFile(file);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::close(pipeFds[0]);
+        ::execl(TRESINFO_PATH, TRESINFO_PATH, file.c_str(), "Sehr-Geheim-42", "A", "*", nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    // The tool now blocks on the full pipe, long after reading its arguments.
+    char first[4096];
+    ssize_t firstSize = ::read(pipeFds[0], first, sizeof first);
+    ASSERT_GT(firstSize, 0);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string output(first, firstSize);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    fs::remove_all(dir);
+
+    EXPECT_NE(cmdline.find("many.trl"), std::string::npos);
+    EXPECT_EQ(cmdline.find("Sehr-Geheim"), std::string::npos);
+    EXPECT_NE(output.find("[Schluessel 1999]"), std::string::npos)
+        << output.size() << output.substr(output.size() > 300 ? output.size() - 300 : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
