@@ -203,4 +203,22 @@ TEST(KeyFileFixtures, StoredOldFilesLoad) {
     }
 }
 
+// With TRESORIA_WRITE_FIXTURES set, also writes the fuzz target's seeds: whole files
+// (first byte even) and file content behind a chosen version (first byte odd, the
+// other bits index the fuzz target's version table).
+TEST(KeyFileFixtures, FuzzSeeds) {
+    if (!std::getenv("TRESORIA_WRITE_FIXTURES"))
+        GTEST_SKIP() << "only writes seeds when asked";
+    const std::string corpus = filetest::Fixture("../../fuzz/corpus/");
+    const std::vector<std::pair<unsigned, unsigned>> versions{{100, 0}, {110, 2},  {150, 5},
+                                                              {210, 9}, {249, 10}, {252, 13}};
+    for (const auto& [version, index] : versions) {
+        filetest::WriteAll(corpus + "file-" + std::to_string(version),
+                           std::string(1, '\0') + oldfile::Write(Full(version)));
+        filetest::WriteAll(corpus + "content-" + std::to_string(version),
+                           std::string(1, static_cast<char>(1 | (index << 1))) +
+                               oldfile::Writer(Full(version)).Body());
+    }
+}
+
 } // namespace
