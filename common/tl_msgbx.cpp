@@ -536,8 +536,10 @@ bool TwTvMessage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edParameter && event->type() == QEvent::KeyPress && FMode == mmNumber) {
         // Whole numbers only: printable characters other than digits are dropped;
         // control keys and clipboard shortcuts pass.
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() == 1 && text[0].unicode() >= 32 && !(text[0] >= u'0' && text[0] <= u'9'))
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (!shortcut && text.size() == 1 && text[0].unicode() >= 32 && !(text[0] >= u'0' && text[0] <= u'9'))
             return true;
     }
     return QDialog::eventFilter(watched, event);
