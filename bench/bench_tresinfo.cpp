@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -66,17 +67,31 @@ void RunTool(const char* action) {
         throw std::runtime_error("tresinfo failed");
 }
 
-void BM_ListAllKeys(benchmark::State& state) {
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time depends on how busy the machine is; the tool's own CPU time is
+// reported beside it.
+void RunBenchmark(benchmark::State& state, const char* action) {
     KeyFile();
+    double before = ChildCpuSeconds();
     for (auto _ : state)
-        RunTool("S");
+        RunTool(action);
+    state.counters["tool_cpu_ms"] =
+        benchmark::Counter((ChildCpuSeconds() - before) * 1000 / static_cast<double>(state.iterations()));
+}
+
+void BM_ListAllKeys(benchmark::State& state) {
+    RunBenchmark(state, "S");
 }
 BENCHMARK(BM_ListAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllDataOfAllKeys(benchmark::State& state) {
-    KeyFile();
-    for (auto _ : state)
-        RunTool("A");
+    RunBenchmark(state, "A");
 }
 BENCHMARK(BM_AllDataOfAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
