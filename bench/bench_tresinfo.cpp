@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -52,13 +53,19 @@ void RunTool(const char* action) {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    char lang[] = "LANG=de_DE.UTF-8";
-    char* envp[] = {lang, nullptr};
+    std::vector<std::string> env = {"LANG=de_DE.UTF-8"};
+    for (const char* name : {"TRESORIA_FILE_PASSPHRASE", "TRESORIA_FIELD_KEY"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start tresinfo");
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;

@@ -42,6 +42,10 @@ TRunResult RunTresinfo(const std::vector<std::string>& args, const TRunOptions& 
                                     "LC_ALL=" + options.Locale};
     if (!options.LocPath.empty())
         env.push_back("LOCPATH=" + options.LocPath);
+    // The files were written with this process's store settings; the tool must read them alike.
+    for (const char* name : {"TRESORIA_FILE_PASSPHRASE", "TRESORIA_FIELD_KEY"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp, argv;
     for (auto& e : env)
         envp.push_back(e.data());
