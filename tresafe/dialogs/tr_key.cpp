@@ -1,0 +1,542 @@
+#include "tr_key.h"
+
+#include "tl_ctrls.h"
+#include "tl_utils.h"
+#include "tr_class.h"
+#include "tr_keylist.h"
+#include "tr_placement.h"
+#include "tr_pwgen.h"
+#include "tr_symbols.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPageProperties = 0;
+constexpr int kPageRemarks = 1;
+constexpr int kPageHistory = 2;
+constexpr int kHistoryList = 0;
+constexpr int kHistoryEditor = 1;
+constexpr int kSymbolHeight = 16;
+
+// Line breaks are two bytes in the key file.
+int StoredLength(const QString& text) {
+    return static_cast<int>(text.size() + text.count('\n'));
+}
+
+QString StoredToMemo(const std::string& text) {
+    QString result = FromAnsi(text);
+    result.replace("\r\n", "\n");
+    return result;
+}
+
+std::string MemoToStored(const QString& text) {
+    QString result = text;
+    result.replace("\r\n", "\n");
+    result.replace('\n', "\r\n");
+    return ToAnsi(result).value_or(std::string());
+}
+
+std::string EditToStored(const QLineEdit* edit) {
+    return ToAnsi(edit->text()).value_or(std::string());
+}
+
+double Today() {
+    return DateToDayNumber(QDate::currentDate());
+}
+
+QString ShortDate(const QDate& date) {
+    return date.toString(FormatSettings().ShortDateFormat);
+}
+
+// The long time format without a time zone.
+QString LongTime(const QTime& time) {
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove('t');
+    return QLocale::system().toString(time, format.trimmed());
+}
+
+bool StorableDate(double day) {
+    if (day == 0)
+        return true;
+    const QDate date = DayNumberToDate(day);
+    return date.isValid() && date >= QDate(1, 1, 1) && date <= QDate(kLastPackableYear, 2, 24);
+}
+
+class TSymbolDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? option.palette.highlight()
+                                                                               : option.palette.base());
+        DrawKeySymbol(*painter, option.rect, index.row());
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {kSymbolHeight, kSymbolHeight};
+    }
+};
+
+} // namespace
+
+// ---- TAnsiMemo ----
+
+TAnsiMemo::TAnsiMemo(int maxStoredLength, QWidget* parent)
+    : QPlainTextEdit(parent), FMaxStoredLength(maxStoredLength) {
+    setTabChangesFocus(true);
+}
+
+bool TAnsiMemo::MayInsert(const QString& text) const {
+    if (!IsAnsiText(text))
+        return false;
+    const QString selected = textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+    return StoredLength(toPlainText()) - StoredLength(selected) + StoredLength(text) <= FMaxStoredLength;
+}
+
+void TAnsiMemo::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && FEnterButton) {
+        if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+            FEnterButton->click();
+            return;
+        }
+        if (event->modifiers() & Qt::ControlModifier) {
+            if (MayInsert("\n"))
+                insertPlainText("\n");
+            else
+                Beep();
+            return;
+        }
+    }
+    QString typed = event->text();
+    if (enter)
+        typed = "\n";
+    if (enter || (!typed.isEmpty() && typed.at(0).isPrint())) {
+        if (!MayInsert(typed)) {
+            Beep();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TAnsiMemo::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty() && !MayInsert(event->commitString())) {
+        Beep();
+        QInputMethodEvent empty;
+        QPlainTextEdit::inputMethodEvent(&empty);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TAnsiMemo::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText() && !MayInsert(source->text())) {
+        Beep();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+// ---- TSymbolComboBox ----
+
+TSymbolComboBox::TSymbolComboBox(QWidget* parent) : QComboBox(parent) {
+    setItemDelegate(new TSymbolDelegate(this));
+    for (int i = 0; i < KeySymbolCount(); ++i)
+        addItem(QString());
+}
+
+void TSymbolComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentIcon = QIcon();
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.fillRect(field, palette().base());
+    const QRect symbol(field.left(), field.top() + (field.height() - kSymbolHeight) / 2, kSymbolHeight,
+                       kSymbolHeight);
+    DrawKeySymbol(painter, symbol, currentIndex());
+}
+
+// ---- TwKeyProperties ----
+
+TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner) {
+    setObjectName("wKeyProperties");
+    setWindowTitle("Eigenschaften");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* pnTop = new QWidget(this);
+    pnTop->setObjectName("pnTop");
+    pnTop->setAutoFillBackground(true);
+    QPalette white = pnTop->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    pnTop->setPalette(white);
+    txHeadline = new QLabel("Schlüssel bearbeiten", pnTop);
+    txHeadline->setObjectName("txHeadline");
+    txHeadline->setWordWrap(true);
+    QFont bold = txHeadline->font();
+    bold.setBold(true);
+    txHeadline->setFont(bold);
+    auto* topLayout = new QVBoxLayout(pnTop);
+    topLayout->addWidget(txHeadline);
+
+    pcKeyProperties = new QTabWidget(this);
+    pcKeyProperties->setObjectName("pcKeyProperties");
+
+    // Page 1: the fields.
+    auto* txProperties = new QWidget;
+    txProperties->setObjectName("txProperties");
+    auto* form = new QFormLayout(txProperties);
+    auto textEdit = [&](const char* name, int limit) {
+        auto* edit = new QLineEdit(txProperties);
+        edit->setObjectName(name);
+        edit->setMaxLength(limit);
+        edit->setValidator(new TtvAnsiValidator(edit));
+        return edit;
+    };
+    auto addRow = [&](const char* caption, QWidget* field, QWidget* buddy) {
+        auto* label = new QLabel(caption, txProperties);
+        label->setBuddy(buddy);
+        form->addRow(label, field);
+    };
+    edDescription = textEdit("edDescription", kTextWidth);
+    edLogin = textEdit("edLogin", kTextWidth);
+    edPassword = textEdit("edPassword", kTextWidth);
+    btGenerate = new QPushButton("&Generieren...", txProperties);
+    btGenerate->setObjectName("btGenerate");
+    btGenerate->setAutoDefault(false);
+    auto* passwordRow = new QWidget(txProperties);
+    auto* passwordLayout = new QHBoxLayout(passwordRow);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    passwordLayout->addWidget(edPassword, 1);
+    passwordLayout->addWidget(btGenerate);
+    edReference = textEdit("edReference", kTextWidth);
+    edURL = textEdit("edURL", kUrlWidth);
+    edCreationDate = new TtvEdit(txProperties);
+    edCreationDate->setObjectName("edCreationDate");
+    edCreationDate->SetEditStyle(tveDate);
+    edExpirationDate = new TtvEdit(txProperties);
+    edExpirationDate->setObjectName("edExpirationDate");
+    edExpirationDate->SetEditStyle(tveDate);
+    cbCategory = new QComboBox(txProperties);
+    cbCategory->setObjectName("cbCategory");
+    cbIcon = new TSymbolComboBox(txProperties);
+    cbIcon->setObjectName("cbIcon");
+    addRow("&Bezeichnung:", edDescription, edDescription);
+    addRow("&Login/User-ID:", edLogin, edLogin);
+    addRow("&Passwort:", passwordRow, edPassword);
+    addRow("&Referenz-Nr.:", edReference, edReference);
+    addRow("&Ort:", edURL, edURL);
+    addRow("Er&zeugt am:", edCreationDate, edCreationDate);
+    addRow("&Läuft ab am:", edExpirationDate, edExpirationDate);
+    addRow("&Kategorie:", cbCategory, cbCategory);
+    addRow("&Symbol:", cbIcon, cbIcon);
+    pcKeyProperties->addTab(txProperties, "&Eigenschaften");
+
+    // Page 2: remarks.
+    auto* tsRemarks = new QWidget;
+    tsRemarks->setObjectName("tsRemarks");
+    edRemarks = new TAnsiMemo(kMaxCountedText, tsRemarks);
+    edRemarks->setObjectName("edRemarks");
+    edRemarks->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* remarksLayout = new QVBoxLayout(tsRemarks);
+    remarksLayout->addWidget(edRemarks);
+    pcKeyProperties->addTab(tsRemarks, "&Anmerkungen");
+
+    // Page 3: history, as a list or in the editor.
+    auto* tsHistory = new QWidget;
+    tsHistory->setObjectName("tsHistory");
+    nbHistory = new QStackedWidget(tsHistory);
+    nbHistory->setObjectName("nbHistory");
+    auto* listPage = new QWidget;
+    listPage->setObjectName("Liste");
+    lbHistory = new QListWidget(listPage);
+    lbHistory->setObjectName("lbHistory");
+    btEditHistory = new QPushButton("&Bearbeiten", listPage);
+    btEditHistory->setObjectName("btEditHistory");
+    btEditHistory->setAutoDefault(false);
+    btClearHistory = new QPushButton("&Löschen", listPage);
+    btClearHistory->setObjectName("btClearHistory");
+    btClearHistory->setAutoDefault(false);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addStretch();
+    listButtons->addWidget(btEditHistory);
+    listButtons->addWidget(btClearHistory);
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(lbHistory, 1);
+    listLayout->addLayout(listButtons);
+    auto* editorPage = new QWidget;
+    editorPage->setObjectName("Editor");
+    edHistory = new TAnsiMemo(kMaxCountedText, editorPage);
+    edHistory->setObjectName("edHistory");
+    edHistory->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* hint = new QLabel(
+        "Bearbeiten Sie die Historie und Beenden Sie die Eingabe mit \"Ok\" bzw. \"Abbrechen\".", editorPage);
+    hint->setWordWrap(true);
+    auto* editorLayout = new QVBoxLayout(editorPage);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(edHistory, 1);
+    editorLayout->addWidget(hint);
+    nbHistory->addWidget(listPage);
+    nbHistory->addWidget(editorPage);
+    auto* historyLayout = new QVBoxLayout(tsHistory);
+    historyLayout->addWidget(nbHistory);
+    pcKeyProperties->addTab(tsHistory, "&Historie");
+
+    btOk = new QPushButton("Ok", this);
+    btOk->setObjectName("btOk");
+    btOk->setDefault(true);
+    btCancel = new QPushButton("Abbrechen", this);
+    btCancel->setObjectName("btCancel");
+    btCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    edHistory->SetEnterButton(btOk);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(pnTop);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    body->addWidget(pcKeyProperties, 1);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
+    setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
+
+    cbIcon->setCurrentIndex(0);
+    pcKeyProperties->setCurrentIndex(kPageProperties);
+    nbHistory->setCurrentIndex(kHistoryList);
+
+    connect(btOk, &QPushButton::clicked, this, &TwKeyProperties::OkClicked);
+    connect(btCancel, &QPushButton::clicked, this, &TwKeyProperties::CancelClicked);
+    connect(btGenerate, &QPushButton::clicked, this, &TwKeyProperties::GenerateClicked);
+    connect(btEditHistory, &QPushButton::clicked, this, &TwKeyProperties::EditHistory);
+    connect(btClearHistory, &QPushButton::clicked, this, &TwKeyProperties::ClearHistory);
+}
+
+void TwKeyProperties::showEvent(QShowEvent* event) {
+    if (!FPlaced) {
+        FPlaced = true;
+        PlaceDialog(this, FOwner);
+    }
+    QDialog::showEvent(event);
+}
+
+bool TwKeyProperties::EditKey(TSecret* key) {
+    txHeadline->setText(
+        QString("Bearbeiten Sie die Daten des Schlüssels \"%1\".").arg(FromAnsi(key->Description())));
+    FNewKey = false;
+    FKey = key;
+    FKeys = key->Owner();
+    FPresetCategory = -1;
+    FillControls();
+    if (exec() != QDialog::Accepted)
+        return false;
+    Store();
+    return true;
+}
+
+bool TwKeyProperties::NewKey(TSecretList& keys, int category) {
+    txHeadline->setText("Geben Sie die Daten des neuen Schlüssels ein.");
+    FNewKey = true;
+    FKey = nullptr;
+    FKeys = &keys;
+    FPresetCategory = category;
+    FillControls();
+    if (exec() != QDialog::Accepted)
+        return false;
+    Store();
+    return true;
+}
+
+void TwKeyProperties::FillControls() {
+    FHistoryChanged = false;
+    cbCategory->clear();
+    cbCategory->addItem("nicht eingeordnet");
+    for (const std::string& name : FKeys->Categories())
+        cbCategory->addItem(FromAnsi(name));
+    int category;
+    lbHistory->clear();
+    if (FNewKey) {
+        for (QLineEdit* edit : {edDescription, edLogin, edPassword, edReference, edURL})
+            edit->clear();
+        edRemarks->clear();
+        cbIcon->setCurrentIndex(0);
+        edCreationDate->SetAsDate(Today());
+        edExpirationDate->SetAsDate(0);
+        category = FPresetCategory;
+    } else {
+        edDescription->setText(FromAnsi(FKey->Description()));
+        edLogin->setText(FromAnsi(FKey->Login()));
+        edPassword->setText(FromAnsi(FKey->Password()));
+        edReference->setText(FromAnsi(FKey->Reference()));
+        edURL->setText(FromAnsi(FKey->URL()));
+        edRemarks->setPlainText(StoredToMemo(FKey->Remarks()));
+        // A symbol number beyond our pictures leaves no item selected; the
+        // key then keeps its number.
+        cbIcon->setCurrentIndex(FKey->Icon < cbIcon->count() ? FKey->Icon : -1);
+        edCreationDate->SetAsDate(FKey->CreationDate());
+        edExpirationDate->SetAsDate(FKey->ExpirationDate());
+        for (const std::string& line : FKey->History)
+            lbHistory->addItem(FromAnsi(line));
+        category = FKey->Category();
+    }
+    cbCategory->setCurrentIndex(category < cbCategory->count() ? category : 0);
+}
+
+bool TwKeyProperties::Changed() const {
+    if (FNewKey)
+        return true;
+    const TSecret& key = *FKey;
+    return key.Description() != EditToStored(edDescription) || key.Login() != EditToStored(edLogin) ||
+           key.Password() != EditToStored(edPassword) || key.Reference() != EditToStored(edReference) ||
+           key.URL() != EditToStored(edURL) || StoredToMemo(key.Remarks()) != edRemarks->toPlainText() ||
+           cbCategory->currentIndex() != key.Category() ||
+           (cbIcon->currentIndex() >= 0 && cbIcon->currentIndex() != key.Icon) ||
+           edCreationDate->AsDate() != key.CreationDate() ||
+           edExpirationDate->AsDate() != key.ExpirationDate() || FHistoryChanged;
+}
+
+QString TwKeyProperties::HistoryLine(const QString& oldPassword, double oldCreation, const QDateTime& now) {
+    QString line = oldPassword + " (";
+    if (oldCreation > 0)
+        line += ShortDate(DayNumberToDate(oldCreation)) + " - ";
+    line += ShortDate(now.date()) + ' ' + LongTime(now.time()) + ')';
+    return line;
+}
+
+QStringList TwKeyProperties::HistoryLines() const {
+    QStringList lines;
+    for (int i = 0; i < lbHistory->count(); ++i)
+        lines << lbHistory->item(i)->text();
+    return lines;
+}
+
+void TwKeyProperties::Store() {
+    if (FNewKey) {
+        auto key = std::make_unique<TSecret>(FKeys);
+        FKey = key.get();
+        FKeys->Add(std::move(key));
+    }
+    if (!Changed())
+        return;
+    TSecret& key = *FKey;
+    if (FHistoryChanged) {
+        key.History.clear();
+        for (const QString& line : HistoryLines())
+            key.History.push_back(ToAnsi(line).value_or(std::string()));
+    }
+    const std::string password = EditToStored(edPassword);
+    if (key.Password() != password) {
+        const QString line =
+            HistoryLine(FromAnsi(key.Password()), key.CreationDate(), QDateTime::currentDateTime());
+        key.History.push_back(ToAnsi(line).value_or(std::string()));
+        edCreationDate->SetAsDate(Today());
+    }
+    key.SetDescription(EditToStored(edDescription));
+    key.SetLogin(EditToStored(edLogin));
+    key.SetPassword(password);
+    key.SetReference(EditToStored(edReference));
+    key.SetURL(EditToStored(edURL));
+    key.SetRemarks(MemoToStored(edRemarks->toPlainText()));
+    key.SetCategory(static_cast<unsigned char>(std::max(0, cbCategory->currentIndex())));
+    if (cbIcon->currentIndex() >= 0)
+        key.Icon = static_cast<unsigned char>(cbIcon->currentIndex());
+    key.SetCreationDate(edCreationDate->AsDate());
+    key.SetExpirationDate(edExpirationDate->AsDate());
+    FKeys->SetModified(true);
+}
+
+bool TwKeyProperties::HistoryEditorOpen() const {
+    return pcKeyProperties->currentIndex() == kPageHistory && nbHistory->currentIndex() == kHistoryEditor;
+}
+
+void TwKeyProperties::OkClicked() {
+    if (HistoryEditorOpen()) {
+        QString text = edHistory->toPlainText();
+        if (text.endsWith('\n'))
+            text.chop(1);
+        lbHistory->clear();
+        if (!text.isEmpty())
+            lbHistory->addItems(text.split('\n'));
+        FHistoryChanged = true;
+        CloseHistoryEditor();
+        return;
+    }
+    // A date the key file cannot hold would fail half-way through storing.
+    for (TtvEdit* edit : {edCreationDate, edExpirationDate})
+        if (!StorableDate(edit->AsDate())) {
+            Beep();
+            pcKeyProperties->setCurrentIndex(kPageProperties);
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+    accept();
+}
+
+void TwKeyProperties::CancelClicked() {
+    if (HistoryEditorOpen()) {
+        CloseHistoryEditor();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TwKeyProperties::reject() {
+    CancelClicked();
+}
+
+void TwKeyProperties::CloseHistoryEditor() {
+    nbHistory->setCurrentIndex(kHistoryList);
+    pcKeyProperties->setTabEnabled(kPageProperties, true);
+    pcKeyProperties->setTabEnabled(kPageRemarks, true);
+    lbHistory->setFocus();
+}
+
+void TwKeyProperties::EditHistory() {
+    edHistory->setPlainText(HistoryLines().join('\n'));
+    nbHistory->setCurrentIndex(kHistoryEditor);
+    // The page cannot change while the editor is open.
+    pcKeyProperties->setTabEnabled(kPageProperties, false);
+    pcKeyProperties->setTabEnabled(kPageRemarks, false);
+    edHistory->setFocus();
+}
+
+void TwKeyProperties::ClearHistory() {
+    lbHistory->clear();
+    FHistoryChanged = true;
+}
+
+void TwKeyProperties::GenerateClicked() {
+    TwGeneratePassword generator(this);
+    if (generator.Execute()) {
+        edPassword->setText(generator.GetPassword());
+        edCreationDate->SetAsDate(Today());
+    }
+}

@@ -1,0 +1,232 @@
+#include "tr_pwgen.h"
+
+#include "tr_placement.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/random.h>
+
+namespace {
+
+// Letters (upper case first), digits, then the ten special characters.
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*.:()/\\%&+";
+static_assert(sizeof(kAlphabet) - 1 == 72);
+constexpr int kUpperFirst = 0, kUpperLast = 25;
+constexpr int kDigitFirst = 52, kDigitLast = 61;
+constexpr int kSpecialFirst = 62, kSpecialLast = 71;
+constexpr int kLettersLast = 51;
+constexpr int kMinLength = 3, kMaxLength = 15;
+constexpr int kBufferLength = 20;
+
+void WipeBytes(void* data, std::size_t size) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (size--)
+        *p++ = 0;
+}
+
+} // namespace
+
+TSecureRandom::TSecureRandom() : FUsed(sizeof(FBuffer)) {}
+
+TSecureRandom::~TSecureRandom() {
+    WipeBytes(FBuffer, sizeof(FBuffer));
+}
+
+std::uint32_t TSecureRandom::Next32() {
+    if (FUsed + 4 > sizeof(FBuffer)) {
+        std::size_t filled = 0;
+        while (filled < sizeof(FBuffer)) {
+            const ssize_t got = getrandom(FBuffer + filled, sizeof(FBuffer) - filled, 0);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::runtime_error(std::string("getrandom: ") + std::strerror(errno));
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        FUsed = 0;
+    }
+    std::uint32_t value;
+    std::memcpy(&value, FBuffer + FUsed, sizeof(value));
+    FUsed += sizeof(value);
+    return value;
+}
+
+int TSecureRandom::Range(int lo, int hi) {
+    const std::uint64_t span = static_cast<std::uint64_t>(hi - lo) + 1;
+    // Values at or above the last whole multiple of span would favour the low
+    // results; draw again instead.
+    const std::uint64_t limit = (std::uint64_t(1) << 32) - ((std::uint64_t(1) << 32) % span);
+    std::uint64_t value;
+    do
+        value = Next32();
+    while (value >= limit);
+    return lo + static_cast<int>(value % span);
+}
+
+QString GeneratePassword(int length, bool digits, bool specials, bool lowercase) {
+    if (length < kMinLength || length > kMaxLength)
+        return {};
+    TSecureRandom random;
+    // Position 0 is unused so that positions count from 1; a blank marks a
+    // position not yet filled (no drawn character is a blank).
+    char buffer[kBufferLength + 2];
+    std::memset(buffer, ' ', sizeof(buffer));
+    auto draw = [&](int first, int last) { return kAlphabet[random.Range(first, last)]; };
+
+    buffer[1] = draw(kUpperFirst, kUpperLast);
+    int digitAt = 0;
+    if (digits) {
+        digitAt = random.Range(2, length);
+        buffer[digitAt] = draw(kDigitFirst, kDigitLast);
+    }
+    if (specials) {
+        int specialAt;
+        do
+            specialAt = random.Range(2, length);
+        while (digits && specialAt == digitAt);
+        buffer[specialAt] = draw(kSpecialFirst, kSpecialLast);
+    }
+    const int fillLast = digits ? kDigitLast : kLettersLast;
+    for (int i = 2; i <= length; ++i) {
+        if (buffer[i] != ' ')
+            continue;
+        char c;
+        do
+            c = draw(0, fillLast);
+        while (c == buffer[i - 1] || (i < length && c == buffer[i + 1]));
+        buffer[i] = c;
+    }
+    if (!lowercase) {
+        for (int i = 1; i <= length; ++i)
+            if (buffer[i] >= 'a' && buffer[i] <= 'z')
+                buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
+    }
+    QString result = QString::fromLatin1(buffer + 1, length);
+    WipeBytes(buffer, sizeof(buffer));
+    return result;
+}
+
+TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(owner) {
+    setObjectName("wGeneratePassword");
+    setWindowTitle("Passwort generieren");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* top = new QWidget(this);
+    top->setObjectName("pnTop");
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    top->setPalette(pal);
+    auto* headline = new QLabel(
+        "Bestimmen Sie die Optionen des gewünschten Passwortes und wählen Sie \"Generieren\".", top);
+    headline->setObjectName("txHeadline");
+    headline->setWordWrap(true);
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->addWidget(headline);
+
+    edLength = new QSpinBox(this);
+    edLength->setObjectName("edLength");
+    edLength->setRange(kMinLength, kMaxLength);
+    edLength->setValue(6);
+    edLength->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    edLength->findChild<QLineEdit*>()->setMaxLength(2);
+
+    cbDigits = new QCheckBox("&Ziffern", this);
+    cbDigits->setObjectName("cbDigits");
+    cbSpecial = new QCheckBox("&Sonderzeichen", this);
+    cbSpecial->setObjectName("cbSpecial");
+    cbSmall = new QCheckBox("&Kleinbuchstaben", this);
+    cbSmall->setObjectName("cbSmall");
+    auto* options = new QVBoxLayout;
+    options->addWidget(cbDigits);
+    options->addWidget(cbSpecial);
+    options->addWidget(cbSmall);
+
+    btGenerate = new QPushButton("&Generieren", this);
+    btGenerate->setObjectName("btGenerate");
+    btGenerate->setAutoDefault(false);
+
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName("edPassword");
+    edPassword->setReadOnly(true);
+    edPassword->setMaxLength(40);
+
+    auto* form = new QFormLayout;
+    auto* lengthLabel = new QLabel("&Länge:", this);
+    lengthLabel->setBuddy(edLength);
+    form->addRow(lengthLabel, edLength);
+    form->addRow(new QLabel("Optionen:", this), options);
+    form->addRow(QString(), btGenerate);
+    auto* passwordLabel = new QLabel("&Passwort:", this);
+    passwordLabel->setBuddy(edPassword);
+    form->addRow(passwordLabel, edPassword);
+
+    btOk = new QPushButton("Ok", this);
+    btOk->setObjectName("btOk");
+    btOk->setDefault(true);
+    btCancel = new QPushButton("Abbrechen", this);
+    btCancel->setObjectName("btCancel");
+    btCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(top);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 8, 12, 0);
+    body->addLayout(form);
+    body->addLayout(buttons);
+    layout->addLayout(body);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btGenerate, &QPushButton::clicked, this, &TwGeneratePassword::Generate);
+    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TwGeneratePassword::Length() const {
+    bool ok = false;
+    const int value = edLength->findChild<QLineEdit*>()->text().trimmed().toInt(&ok);
+    return ok ? value : kMinLength;
+}
+
+void TwGeneratePassword::Generate() {
+    edPassword->setText(
+        GeneratePassword(Length(), cbDigits->isChecked(), cbSpecial->isChecked(), cbSmall->isChecked()));
+}
+
+bool TwGeneratePassword::Execute() {
+    Generate();
+    return exec() == QDialog::Accepted;
+}
+
+QString TwGeneratePassword::GetPassword() const {
+    return edPassword->text();
+}
+
+void TwGeneratePassword::showEvent(QShowEvent* event) {
+    if (!FPlaced) {
+        FPlaced = true;
+        PlaceDialog(this, FOwner);
+    }
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,579 @@
+#include "tr_keylist.h"
+
+#include "tl_utils.h"
+#include "tr_class.h"
+#include "tr_host.h"
+#include "tr_key.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDefaultColumnWidth = 100;
+
+struct TFilterItem {
+    const char* Name;
+    const char* Caption;
+    int Bit;
+};
+// In the order of the drop-down.
+constexpr TFilterItem kFilterItems[6] = {
+    {"tiFilterDescription", "Bezeichnung", ffDescription},
+    {"tiFilterLogin", "Login/User-ID", ffLogin},
+    {"tiFilterPassword", "Passwort", ffPassword},
+    {"tiFilterReference", "Referenz", ffReference},
+    {"tiFilterURL", "Ort", ffURL},
+    {"tiFilterRemarks", "Anmerkungen", ffRemarks},
+};
+
+QString RemarksForDisplay(const std::string& remarks) {
+    QString text = FromAnsi(remarks);
+    text.replace("\r\n", "\n");
+    return text;
+}
+
+} // namespace
+
+TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
+    : QWidget(parent), FHost(host), FModel(new TKeyListModel(host.Keys(), this)) {
+    setObjectName("pnKeyList");
+    stKeys = new TKeyListView(this);
+    stKeys->setModel(FModel);
+    FModel->SetDragToken(reinterpret_cast<quintptr>(stKeys));
+    for (int column = 0; column < kKeyColumnCount; ++column)
+        stKeys->header()->resizeSection(column, kDefaultColumnWidth);
+    UpdateSortIndicator();
+
+    // The filter bar docks only at the list's top or bottom edge: an inner
+    // window whose docks are the two edges.
+    FDocks = new QMainWindow(this);
+    FDocks->setObjectName("doFilterKeys");
+    FDocks->setWindowFlags(Qt::Widget);
+    FSplitter = new QSplitter(Qt::Vertical, FDocks);
+    FSplitter->setObjectName("spKeyList");
+    FSplitter->setHandleWidth(3);
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->addWidget(stKeys);
+    BuildInfoPane();
+    FSplitter->addWidget(spInfo);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    FDocks->setCentralWidget(FSplitter);
+    BuildFilterBar();
+    SetInfoHeight(100);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FDocks);
+
+    connect(stKeys->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TKeyListPane::SelectionChanged);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TKeyListPane::SelectionChanged);
+    connect(stKeys, &TKeyListView::CommandKey, this, &TKeyListPane::CommandKey);
+    connect(stKeys, &TKeyListView::DoubleClicked, this, &TKeyListPane::DoubleClicked);
+    connect(stKeys->header(), &QHeaderView::sectionClicked, this, &TKeyListPane::SetSortColumn);
+}
+
+TKeyListPane::~TKeyListPane() = default;
+
+void TKeyListPane::BuildFilterBar() {
+    tbFilterKeys = new QToolBar("Einschränken", FDocks);
+    tbFilterKeys->setObjectName("tbFilterKeys");
+    tbFilterKeys->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    tbFilterKeys->setFloatable(false);
+
+    auto* label = new QLabel("Einschränken:", tbFilterKeys);
+    label->setObjectName("tiFilterLabel");
+    tbFilterKeys->addWidget(label);
+    tiFilterText = new QLineEdit(tbFilterKeys);
+    tiFilterText->setObjectName("tiFilterText");
+    tiFilterText->setFixedWidth(128);
+    tbFilterKeys->addWidget(tiFilterText);
+
+    tiFilterKeys = new QToolButton(tbFilterKeys);
+    tiFilterKeys->setObjectName("tiFilterKeys");
+    tiFilterKeys->setPopupMode(QToolButton::MenuButtonPopup);
+    tiFilterKeys->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* filterAction = new QAction("Einschränken", tiFilterKeys);
+    filterAction->setToolTip("Schränkt die Liste der Schlüssel anhand des Suchkriteriums ein");
+    if (QAction* command = FHost.Action("acFilterKeyList"))
+        filterAction->setIcon(command->icon());
+    connect(filterAction, &QAction::triggered, this, &TKeyListPane::RunFilterCommand);
+    tiFilterKeys->setDefaultAction(filterAction);
+    auto* menu = new QMenu(tiFilterKeys);
+    for (int i = 0; i < 6; ++i) {
+        FFilterItems[i] = menu->addAction(kFilterItems[i].Caption);
+        FFilterItems[i]->setObjectName(kFilterItems[i].Name);
+        FFilterItems[i]->setCheckable(true);
+    }
+    tiFilterKeys->setMenu(menu);
+    tbFilterKeys->addWidget(tiFilterKeys);
+    tbFilterKeys->addSeparator();
+
+    tiFilterKeyClear = new QToolButton(tbFilterKeys);
+    tiFilterKeyClear->setObjectName("tiFilterKeyClear");
+    auto* clearAction = new QAction("Einschränkung aufheben", tiFilterKeyClear);
+    clearAction->setToolTip("Entfernt das Suchkriterium und zeigt wieder alle Schlüssel an");
+    if (QAction* command = FHost.Action("acFilterKeyClear"))
+        clearAction->setIcon(command->icon());
+    connect(clearAction, &QAction::triggered, this, [this] {
+        if (!RunCommand("acFilterKeyClear"))
+            FilterKeyClear();
+    });
+    tiFilterKeyClear->setDefaultAction(clearAction);
+    tbFilterKeys->addWidget(tiFilterKeyClear);
+
+    SetFilterMask(ffDescription);
+    FDocks->addToolBar(Qt::TopToolBarArea, tbFilterKeys);
+
+    connect(tiFilterText, &QLineEdit::textChanged, this, &TKeyListPane::RunFilterCommand);
+}
+
+void TKeyListPane::BuildInfoPane() {
+    spInfo = new QWidget(FSplitter);
+    spInfo->setObjectName("spInfo");
+    auto* hpInfo = new QWidget(spInfo);
+    hpInfo->setObjectName("hpInfo");
+
+    auto* caption = new QWidget(hpInfo);
+    caption->setObjectName("hpInfoCaption");
+    auto* captionLayout = new QHBoxLayout(caption);
+    captionLayout->setContentsMargins(4, 1, 1, 1);
+    auto* captionText = new QLabel("Anmerkungen", caption);
+    QFont bold = captionText->font();
+    bold.setBold(true);
+    captionText->setFont(bold);
+    auto* close = new QToolButton(caption);
+    close->setObjectName("btInfoClose");
+    close->setAutoRaise(true);
+    close->setText(QString(QChar(0x00D7)));
+    close->setToolTip("Anmerkungen verbergen");
+    captionLayout->addWidget(captionText, 1);
+    captionLayout->addWidget(close);
+    connect(close, &QToolButton::clicked, this, [this] { ShowRemarks(false); });
+
+    auto* preview = new QWidget(hpInfo);
+    preview->setFixedHeight(52);
+    auto* grid = new QGridLayout(preview);
+    grid->setContentsMargins(0, 2, 30, 2);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(6);
+    auto addRow = [&](int row, const char* text, const char* labelName, const char* editName, QLabel*& label,
+                      QLineEdit*& edit) {
+        label = new QLabel(text, preview);
+        label->setObjectName(labelName);
+        label->setFixedWidth(102);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit = new QLineEdit(preview);
+        edit->setObjectName(editName);
+        edit->setReadOnly(true);
+        edit->setFrame(false);
+        edit->setFont(bold);
+        edit->setFocusPolicy(Qt::ClickFocus);
+        edit->setFixedHeight(16);
+        label->installEventFilter(this);
+        edit->installEventFilter(this);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+    };
+    addRow(0, "Login/User.-ID:", "txPreviewLogin", "edPreviewLogin", txPreviewLogin, edPreviewLogin);
+    addRow(1, "Passwort:", "txPreviewPassword", "edPreviewPassword", txPreviewPassword, edPreviewPassword);
+    addRow(2, "Ort:", "txPreviewURL", "edPreviewURL", txPreviewURL, edPreviewURL);
+
+    edInfo = new QPlainTextEdit(hpInfo);
+    edInfo->setObjectName("edInfo");
+    edInfo->setReadOnly(true);
+    edInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* hpLayout = new QVBoxLayout(hpInfo);
+    hpLayout->setContentsMargins(0, 0, 0, 0);
+    hpLayout->setSpacing(0);
+    hpLayout->addWidget(caption);
+    hpLayout->addWidget(preview);
+    hpLayout->addWidget(edInfo, 1);
+    auto* layout = new QVBoxLayout(spInfo);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(hpInfo);
+    spInfo->setMinimumHeight(30);
+}
+
+bool TKeyListPane::eventFilter(QObject* watched, QEvent* event) {
+    QLineEdit* edit = nullptr;
+    const char* command = nullptr;
+    if (watched == txPreviewLogin || watched == edPreviewLogin) {
+        edit = edPreviewLogin;
+        command = "acCopyUser";
+    } else if (watched == txPreviewPassword || watched == edPreviewPassword) {
+        edit = edPreviewPassword;
+        command = "acCopyPassword";
+    } else if (watched == txPreviewURL || watched == edPreviewURL) {
+        edit = edPreviewURL;
+        command = "acGoto";
+    }
+    if (edit) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (!edit->hasFocus() && edit->focusPolicy() != Qt::NoFocus)
+                edit->setFocus(Qt::MouseFocusReason);
+            edit->selectAll();
+            return watched == edit ? true : QWidget::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            RunCommand(command);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TKeyListPane::RunCommand(const char* name) {
+    QAction* action = FHost.Action(name);
+    if (!action)
+        return false;
+    if (action->isEnabled())
+        action->trigger();
+    return true;
+}
+
+void TKeyListPane::RunFilterCommand() {
+    if (!RunCommand("acFilterKeyList"))
+        FilterKeyList();
+}
+
+// ---- filling ----
+
+void TKeyListPane::ShowKeys(int category) {
+    FillKeyList(category, QString(), 0);
+}
+
+void TKeyListPane::FillKeyList(int category, const QString& text, int fields) {
+    if (category < -1)
+        category = FCurrentCategory;
+    FCurrentCategory = category;
+    FModel->Fill(category, text, fields);
+    ShowHeaderCaption();
+}
+
+void TKeyListPane::ShowHeaderCaption() {
+    if (FCurrentCategory == -1) {
+        FHost.SetHeaderCaption("Alle");
+    } else if (FCurrentCategory == 0) {
+        FHost.SetHeaderCaption("Nicht abgelegt");
+    } else {
+        const auto& names = FHost.Keys().Categories();
+        FHost.SetHeaderCaption(FCurrentCategory <= static_cast<int>(names.size())
+                                   ? FromAnsi(names[FCurrentCategory - 1])
+                                   : QString());
+    }
+}
+
+void TKeyListPane::Clear() {
+    FModel->Clear();
+    FillPreview(nullptr);
+}
+
+void TKeyListPane::FilterKeyList() {
+    FillKeyList(FCurrentCategory, tiFilterText->text(), FilterMask());
+}
+
+void TKeyListPane::FilterKeyClear() {
+    // Emptying the text runs the filter through the text change already.
+    if (tiFilterText->text().isEmpty())
+        RunFilterCommand();
+    else
+        tiFilterText->clear();
+}
+
+void TKeyListPane::ClearFilterText() {
+    const QSignalBlocker block(tiFilterText);
+    tiFilterText->clear();
+}
+
+QString TKeyListPane::FilterText() const {
+    return tiFilterText->text();
+}
+
+int TKeyListPane::FilterMask() const {
+    int mask = 0;
+    for (int i = 0; i < 6; ++i)
+        if (FFilterItems[i]->isChecked())
+            mask |= kFilterItems[i].Bit;
+    return mask;
+}
+
+void TKeyListPane::SetFilterMask(int mask) {
+    for (int i = 0; i < 6; ++i)
+        FFilterItems[i]->setChecked((mask & kFilterItems[i].Bit) != 0);
+}
+
+QByteArray TKeyListPane::SaveBarState() const {
+    return FDocks->saveState();
+}
+
+bool TKeyListPane::RestoreBarState(const QByteArray& state) {
+    return FDocks->restoreState(state);
+}
+
+// ---- sorting and columns ----
+
+int TKeyListPane::SortColumn() const {
+    return FModel->SortColumn();
+}
+
+void TKeyListPane::SetSortColumn(int column) {
+    FModel->SetSortColumn(column);
+    UpdateSortIndicator();
+    for (const TSortCommand& command : kSortCommands)
+        if (QAction* action = FHost.Action(command.Name)) {
+            action->setCheckable(true);
+            action->setChecked(command.Column == FModel->SortColumn());
+        }
+}
+
+void TKeyListPane::UpdateSortIndicator() {
+    stKeys->header()->setSortIndicator(FModel->SortColumn(), Qt::AscendingOrder);
+}
+
+int TKeyListPane::ColumnWidth(int column) const {
+    return stKeys->header()->sectionSize(column);
+}
+
+void TKeyListPane::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < kKeyColumnCount)
+        stKeys->header()->resizeSection(column, width);
+}
+
+// ---- panes ----
+
+void TKeyListPane::ShowRemarks(bool visible) {
+    spInfo->setVisible(visible);
+    if (QAction* action = FHost.Action("acViewRemarks")) {
+        action->setCheckable(true);
+        action->setChecked(visible);
+    }
+}
+
+bool TKeyListPane::RemarksVisible() const {
+    return !spInfo->isHidden();
+}
+
+int TKeyListPane::InfoHeight() const {
+    return spInfo->isHidden() ? spInfo->height() : FSplitter->sizes().value(1);
+}
+
+void TKeyListPane::SetInfoHeight(int height) {
+    height = std::max(height, 30);
+    const int total = std::max(FSplitter->height(), height + 30);
+    FSplitter->setSizes({total - height, height});
+    spInfo->resize(spInfo->width(), height);
+}
+
+// ---- selection ----
+
+TSecret* TKeyListPane::SelectedKey() {
+    const int index = SelectedKeyIndex();
+    if (index < 0 || index >= FHost.Keys().Count())
+        return nullptr;
+    return FHost.Keys().Items(index);
+}
+
+int TKeyListPane::SelectedKeyIndex() {
+    if (FModel->rowCount() == 0)
+        return -1;
+    QModelIndex current = stKeys->currentIndex();
+    if (!current.isValid()) {
+        current = FModel->index(0, 0);
+        stKeys->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
+    return FModel->KeyIndex(current.row());
+}
+
+void TKeyListPane::SelectRow(int row) {
+    const QModelIndex index = FModel->index(row, 0);
+    stKeys->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    stKeys->scrollTo(index);
+}
+
+void TKeyListPane::SelectKey(int index) {
+    const int row = FModel->RowOfKey(index);
+    if (row >= 0)
+        SelectRow(row);
+}
+
+void TKeyListPane::SelectionChanged() {
+    const QModelIndexList rows = stKeys->selectionModel()->selectedRows();
+    const TSecret* key = nullptr;
+    if (!rows.isEmpty()) {
+        const int index = FModel->KeyIndex(rows.first().row());
+        if (index >= 0 && index < FHost.Keys().Count())
+            key = FHost.Keys().Items(index);
+    }
+    FillPreview(key);
+    FHost.UpdateActions();
+    FHost.ResetInactivity();
+}
+
+void TKeyListPane::FillPreview(const TSecret* key) {
+    edInfo->setPlainText(key ? RemarksForDisplay(key->Remarks()) : QString());
+    edPreviewLogin->setText(key ? FromAnsi(key->Login()) : QString());
+    edPreviewPassword->setText(key ? FromAnsi(key->Password()) : QString());
+    edPreviewURL->setText(key ? FromAnsi(key->URL()) : QString());
+    edPreviewLogin->setCursorPosition(0);
+    edPreviewPassword->setCursorPosition(0);
+    edPreviewURL->setCursorPosition(0);
+}
+
+// ---- mouse and keys ----
+
+void TKeyListPane::CommandKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        RunCommand("acEditKey");
+        break;
+    case Qt::Key_Insert:
+        RunCommand("acNewKey");
+        break;
+    case Qt::Key_Delete:
+        RunCommand("acDeleteKey");
+        break;
+    default:
+        break;
+    }
+}
+
+void TKeyListPane::DoubleClicked() {
+    switch (FHost.DoubleClickAction()) {
+    case 1:
+    case 3:
+        break;
+    case 2:
+        GotoURL();
+        break;
+    default:
+        if (!FHost.IsReadOnly())
+            EditSelectedKey();
+        break;
+    }
+}
+
+// ---- key commands ----
+
+void TKeyListPane::EditSelectedKey() {
+    if (TSecret* key = SelectedKey()) {
+        TwKeyProperties dialog(FHost.DialogOwner());
+        if (dialog.EditKey(key)) {
+            if (FCurrentCategory != -1 && FCurrentCategory != key->Category()) {
+                // The key left the category shown; its successor's selection
+                // fills the preview.
+                RemoveSelectedKey(false);
+            } else {
+                FModel->KeyChanged(stKeys->currentIndex().row());
+                FillPreview(key);
+            }
+            FHost.UpdateActions();
+        }
+    }
+    FHost.ResetInactivity();
+}
+
+void TKeyListPane::AddKey() {
+    int preset = 0;
+    if (FHost.SelectedNodeKind() == 2)
+        preset = std::max(0, FHost.SelectedNodeNumber());
+    TwKeyProperties dialog(FHost.DialogOwner());
+    if (dialog.NewKey(FHost.Keys(), preset))
+        FModel->AddKey(FHost.Keys().Count() - 1);
+    FHost.ResetInactivity();
+}
+
+void TKeyListPane::DeleteSelectedKey() {
+    if (SelectedKeyIndex() >= 0)
+        RemoveSelectedKey(true);
+    FHost.ResetInactivity();
+}
+
+void TKeyListPane::RemoveSelectedKey(bool deleteKey) {
+    const int keyIndex = SelectedKeyIndex();
+    if (keyIndex < 0) {
+        FHost.ResetInactivity();
+        return;
+    }
+    const int row = stKeys->currentIndex().row();
+    if (deleteKey)
+        FHost.Keys().Delete(keyIndex);
+    // The row after the removed one, else the one before it; numbered as after the removal.
+    int next = -1;
+    if (row + 1 < FModel->rowCount())
+        next = row;
+    else if (row > 0)
+        next = row - 1;
+    FModel->RemoveRow(row, deleteKey);
+    if (next >= 0)
+        SelectRow(next);
+    FHost.UpdateActions();
+    FHost.ResetInactivity();
+}
+
+void TKeyListPane::CopyUser() {
+    if (const TSecret* key = SelectedKey())
+        FClipboard.Copy(FromAnsi(key->Login()));
+}
+
+void TKeyListPane::CopyPassword() {
+    if (const TSecret* key = SelectedKey())
+        FClipboard.Copy(FromAnsi(key->Password()));
+}
+
+void TKeyListPane::CopyReference() {
+    if (const TSecret* key = SelectedKey())
+        FClipboard.Copy(FromAnsi(key->Reference()));
+}
+
+void TKeyListPane::GotoURL() {
+    const TSecret* key = SelectedKey();
+    if (!key)
+        return;
+    QString address = FromAnsi(key->URL());
+    if (address.isEmpty())
+        return;
+    // Anything without one of the two web prefixes is taken for a web address,
+    // so no other kind of address reaches the desktop's opener from a key file.
+    if (address.left(8).toLower() != "https://" && address.left(7).toLower() != "http://")
+        address.prepend("http://");
+    OpenUrl(address);
+}
+
+void TKeyListPane::PrintKey() {
+    const int keyIndex = SelectedKeyIndex();
+    if (keyIndex < 0)
+        return;
+    QPrinter printer;
+    bool accepted;
+    if (FPrintDialog) {
+        accepted = FPrintDialog(printer);
+    } else {
+        QPrintDialog dPrint(&printer, FHost.DialogOwner());
+        dPrint.setObjectName("dPrint");
+        accepted = dPrint.exec() == QDialog::Accepted;
+    }
+    if (accepted)
+        FHost.PrintKeyPage(keyIndex, printer);
+}

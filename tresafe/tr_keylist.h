@@ -1,0 +1,247 @@
+// The key list: page 1 of the main window's notebook. A flat, always sorted
+// table of the keys of one category (stKeys) with the filter bar above it and
+// the preview and remarks pane below it, plus the commands on the selected key.
+#pragma once
+
+#include "tr_clipboard.h"
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPlainTextEdit;
+class QPrinter;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class TMainHost;
+class TSecret;
+class TSecretList;
+
+// Windows-1252 texts of the store and the user interface's text. ToAnsi gives
+// nothing for text the code page cannot hold.
+QString FromAnsi(const std::string& text);
+std::optional<std::string> ToAnsi(const QString& text);
+
+// Texts compared without regard to the case of A-Z; every other byte by its
+// Windows-1252 code. <0, 0, >0 like strcmp.
+int CompareText(const std::string& a, const std::string& b);
+
+// The six sort commands and the column each selects (their check mark is set
+// exactly when that column is the sort column).
+struct TSortCommand {
+    const char* Name;
+    int Column;
+};
+inline constexpr TSortCommand kSortCommands[] = {
+    {"acSortDescription", 0}, {"acSortLogin", 1},    {"acSortPassword", 2},
+    {"acSortURL", 4},         {"acSortCreation", 5}, {"acSortExpiration", 6},
+};
+
+inline constexpr int kKeyColumnCount = 7;
+
+// Field bits of the filter mask.
+enum TFilterField : int {
+    ffLogin = 1,
+    ffPassword = 2,
+    ffReference = 4,
+    ffDescription = 8,
+    ffRemarks = 16,
+    ffURL = 32,
+};
+
+// MIME type of keys dragged from the key list onto a category.
+inline constexpr char kKeyDragMimeType[] = "application/x-tresoria-key-indexes";
+
+// Rows are key indexes of the collection, always in ascending order of the sort
+// column. Each fill caches the sort column's values, since reading a field
+// unscrambles it.
+class TKeyListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TKeyListModel(TSecretList& keys, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    // The keys of category (-1 all) that match the filter: with a text and a
+    // field mask, a key matches when one of the masked fields contains the text
+    // (both upper-cased by the code page's rules).
+    void Fill(int category, const QString& text, int fields);
+    void Clear();
+
+    int SortColumn() const { return FSortColumn; }
+    // Below 0 means no sorting (-1), above 6 the last column.
+    void SetSortColumn(int column);
+
+    int KeyIndex(int row) const;
+    // The first row showing that key, or -1.
+    int RowOfKey(int keyIndex) const;
+    // A new row for the key, sorted in (after rows that compare equal).
+    int AddKey(int keyIndex);
+    // Removes the row; after a deletion from the collection every later key
+    // index moves down by one.
+    void RemoveRow(int row, bool keyDeleted);
+    // The row's key changed: its values are read again and the row sorted anew.
+    void KeyChanged(int row);
+
+    // The first row from start (wrapping) whose sort column starts with the text,
+    // A-Z without regard to case; with no text column every row matches. -1 for none.
+    int FindPrefix(const QString& text, int start) const;
+
+    // Identifies drags that come from this list (see mimeData).
+    void SetDragToken(quintptr token) { FDragToken = token; }
+    // The key indexes of a drag, or none when it does not come from the list
+    // with that token in this process.
+    static std::vector<int> DraggedKeys(const QMimeData* data, quintptr token);
+
+private:
+    struct TRow {
+        int Key;
+        std::string Text; // sort value of text columns, upper-cased A-Z
+        double Date;      // sort value of the date columns
+    };
+    void LoadSortValue(TRow& row) const;
+    bool Less(const TRow& a, const TRow& b) const;
+    void SortRows();
+    TSecret* Key(int row) const;
+
+    TSecretList& FKeys;
+    std::vector<TRow> FRows;
+    int FSortColumn = 0;
+    quintptr FDragToken = 0;
+};
+
+// stKeys: the table itself.
+class TKeyListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TKeyListView(QWidget* parent = nullptr);
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void CommandKey(int key);
+    void DoubleClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    QString FSearch;
+    qint64 FLastSearch = 0;
+};
+
+class TKeyListPane : public QWidget {
+    Q_OBJECT
+public:
+    TKeyListPane(TMainHost& host, QWidget* parent = nullptr);
+    ~TKeyListPane() override;
+
+    void ShowKeys(int category);
+    // category < -1 keeps the current category.
+    void FillKeyList(int category, const QString& text, int fields);
+    void Clear();
+    int CurrentCategory() const { return FCurrentCategory; }
+
+    // Focused row's key index; focuses the first row when none is; -1 when empty.
+    int SelectedKeyIndex();
+    void SelectKey(int index);
+    void EditSelectedKey();
+    void AddKey();
+    void DeleteSelectedKey();
+    void RemoveSelectedKey(bool deleteKey);
+
+    void CopyUser();
+    void CopyPassword();
+    void CopyReference();
+    TClipboardSecret& ClipboardSecret() { return FClipboard; }
+    void ClearClipboardSecret() { FClipboard.ClearClipboardSecret(); }
+    void GotoURL();
+    // Shows the print dialog, then has the host print the key's page.
+    void PrintKey();
+    // Replaces the print dialog (tests): returns true to print on the printer.
+    void SetPrintDialogRunner(std::function<bool(QPrinter&)> runner) { FPrintDialog = std::move(runner); }
+
+    int SortColumn() const;
+    void SetSortColumn(int column);
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+
+    int FilterMask() const;
+    void SetFilterMask(int mask);
+    QString FilterText() const;
+    void ClearFilterText();
+    QToolBar* FilterBar() const { return tbFilterKeys; }
+    // The filter bar docks at the list's top or bottom edge; its place is kept here.
+    QByteArray SaveBarState() const;
+    bool RestoreBarState(const QByteArray& state);
+    // acFilterKeyList and acFilterKeyClear.
+    void FilterKeyList();
+    void FilterKeyClear();
+
+    void ShowRemarks(bool visible);
+    bool RemarksVisible() const;
+    int InfoHeight() const;
+    void SetInfoHeight(int height);
+
+    TKeyListModel& Model() { return *FModel; }
+    TKeyListView* View() const { return stKeys; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildFilterBar();
+    void BuildInfoPane();
+    void SelectionChanged();
+    void FillPreview(const TSecret* key);
+    void CommandKey(int key);
+    void DoubleClicked();
+    void SelectRow(int row);
+    bool RunCommand(const char* name);
+    void RunFilterCommand();
+    void ShowHeaderCaption();
+    void UpdateSortIndicator();
+    TSecret* SelectedKey();
+
+    TMainHost& FHost;
+    TClipboardSecret FClipboard;
+    TKeyListModel* FModel;
+    int FCurrentCategory = -1;
+    std::function<bool(QPrinter&)> FPrintDialog;
+
+    QMainWindow* FDocks;
+    QSplitter* FSplitter;
+    TKeyListView* stKeys;
+    QToolBar* tbFilterKeys;
+    QLineEdit* tiFilterText;
+    QToolButton* tiFilterKeys;
+    QToolButton* tiFilterKeyClear;
+    QAction* FFilterItems[6];
+    QWidget* spInfo;
+    QLabel* txPreviewLogin;
+    QLabel* txPreviewPassword;
+    QLabel* txPreviewURL;
+    QLineEdit* edPreviewLogin;
+    QLineEdit* edPreviewPassword;
+    QLineEdit* edPreviewURL;
+    QPlainTextEdit* edInfo;
+};

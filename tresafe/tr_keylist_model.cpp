@@ -1,0 +1,366 @@
+#include "tr_keylist.h"
+
+#include "tl_ctrls.h"
+#include "tr_class.h"
+#include "tr_codepage.h"
+#include "tr_symbols.h"
+
+#include <QColor>
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
+#include <unistd.h>
+
+namespace {
+
+const char* const kHeaders[kKeyColumnCount] = {"Bezeichnung", "Login/User-ID", "Passwort", "Referenz",
+                                               "Ort",         "Erzeugt",       "Läuft ab"};
+constexpr int kDateColumnFirst = 5;
+
+std::string UpperAZ(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The field a text column shows.
+std::string ColumnText(const TSecret& key, int column) {
+    switch (column) {
+    case 0:
+        return key.Description();
+    case 1:
+        return key.Login();
+    case 2:
+        return key.Password();
+    case 3:
+        return key.Reference();
+    case 4:
+        return key.URL();
+    default:
+        return {};
+    }
+}
+
+QString DateText(TDateTime date) {
+    if (!(date > 0))
+        return {};
+    return DayNumberToDate(date).toString(FormatSettings().ShortDateFormat);
+}
+
+// A key without a date comes after every key with one.
+bool DateLess(double a, double b) {
+    if (a == b)
+        return false;
+    if (a == 0)
+        return false;
+    if (b == 0)
+        return true;
+    return a < b;
+}
+
+} // namespace
+
+int CompareText(const std::string& a, const std::string& b) {
+    return UpperAZ(a).compare(UpperAZ(b));
+}
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
+
+std::optional<std::string> ToAnsi(const QString& text) {
+    return Utf8ToAnsi(text.toStdString());
+}
+
+TKeyListModel::TKeyListModel(TSecretList& keys, QObject* parent) : QAbstractTableModel(parent), FKeys(keys) {}
+
+int TKeyListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TKeyListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kKeyColumnCount;
+}
+
+TSecret* TKeyListModel::Key(int row) const {
+    if (row < 0 || row >= static_cast<int>(FRows.size()))
+        return nullptr;
+    const int key = FRows[row].Key;
+    // Rows may briefly outlive a key the collection dropped (before a refill).
+    return key < FKeys.Count() ? FKeys.Items(key) : nullptr;
+}
+
+QVariant TKeyListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const TSecret* key = Key(index.row());
+        if (!key)
+            return QString();
+        if (index.column() == 5)
+            return DateText(key->CreationDate());
+        if (index.column() == 6)
+            return DateText(key->ExpirationDate());
+        return FromAnsi(ColumnText(*key, index.column()));
+    }
+    case Qt::DecorationRole:
+        if (index.column() == 0) {
+            if (const TSecret* key = Key(index.row()))
+                return KeySymbol(key->Icon);
+        }
+        return {};
+    case Qt::BackgroundRole:
+        return index.row() % 2 == 0 ? QColor(238, 238, 255) : QColor(Qt::white);
+    default:
+        return {};
+    }
+}
+
+QVariant TKeyListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kKeyColumnCount)
+        return QString(kHeaders[section]);
+    return {};
+}
+
+Qt::ItemFlags TKeyListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList TKeyListModel::mimeTypes() const {
+    return {kKeyDragMimeType};
+}
+
+Qt::DropActions TKeyListModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+QMimeData* TKeyListModel::mimeData(const QModelIndexList& indexes) const {
+    // The process and the list are part of the payload: key indexes mean
+    // nothing to another collection.
+    QByteArray payload =
+        QByteArray::number(static_cast<qint64>(getpid())) + ' ' + QByteArray::number(FDragToken);
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && std::find(rows.begin(), rows.end(), index.row()) == rows.end())
+            rows.push_back(index.row());
+    for (int row : rows)
+        payload += ' ' + QByteArray::number(FRows[row].Key);
+    auto* data = new QMimeData;
+    data->setData(kKeyDragMimeType, payload);
+    return data;
+}
+
+std::vector<int> TKeyListModel::DraggedKeys(const QMimeData* data, quintptr token) {
+    if (!data || !data->hasFormat(kKeyDragMimeType) || token == 0)
+        return {};
+    const QList<QByteArray> parts = data->data(kKeyDragMimeType).split(' ');
+    if (parts.size() < 2 || parts[0].toLongLong() != static_cast<qint64>(getpid()) ||
+        parts[1].toULongLong() != token)
+        return {};
+    std::vector<int> keys;
+    for (int i = 2; i < parts.size(); ++i) {
+        bool ok = false;
+        const int key = parts[i].toInt(&ok);
+        if (ok)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+void TKeyListModel::LoadSortValue(TRow& row) const {
+    row.Text.clear();
+    row.Date = 0;
+    if (FSortColumn < 0)
+        return;
+    const TSecret* key = row.Key < FKeys.Count() ? FKeys.Items(row.Key) : nullptr;
+    if (!key)
+        return;
+    if (FSortColumn == 5)
+        row.Date = key->CreationDate();
+    else if (FSortColumn == 6)
+        row.Date = key->ExpirationDate();
+    else
+        row.Text = UpperAZ(ColumnText(*key, FSortColumn));
+}
+
+bool TKeyListModel::Less(const TRow& a, const TRow& b) const {
+    if (FSortColumn >= kDateColumnFirst)
+        return DateLess(a.Date, b.Date);
+    return a.Text < b.Text;
+}
+
+void TKeyListModel::Fill(int category, const QString& text, int fields) {
+    beginResetModel();
+    FRows.clear();
+    std::optional<std::string> filter;
+    const bool filtered = !text.isEmpty() && fields != 0;
+    if (filtered) {
+        filter = ToAnsi(text);
+        if (filter)
+            filter = AnsiUpperCase(*filter);
+    }
+    static const TFilterField order[] = {ffLogin, ffPassword, ffReference, ffDescription, ffRemarks, ffURL};
+    const int count = FKeys.Count();
+    for (int i = 0; i < count; ++i) {
+        const TSecret& key = *FKeys.Items(i);
+        if (category != -1 && key.Category() != category)
+            continue;
+        if (filtered) {
+            // Text the code page cannot hold occurs in no field.
+            if (!filter)
+                continue;
+            bool hit = false;
+            for (TFilterField field : order) {
+                if (!(fields & field))
+                    continue;
+                std::string value;
+                switch (field) {
+                case ffLogin:
+                    value = key.Login();
+                    break;
+                case ffPassword:
+                    value = key.Password();
+                    break;
+                case ffReference:
+                    value = key.Reference();
+                    break;
+                case ffDescription:
+                    value = key.Description();
+                    break;
+                case ffRemarks:
+                    value = key.Remarks();
+                    break;
+                case ffURL:
+                    value = key.URL();
+                    break;
+                }
+                if (AnsiUpperCase(value).find(*filter) != std::string::npos) {
+                    hit = true;
+                    break;
+                }
+            }
+            if (!hit)
+                continue;
+        }
+        FRows.push_back({i, {}, 0});
+    }
+    if (FSortColumn >= 0) {
+        for (TRow& row : FRows)
+            LoadSortValue(row);
+        std::stable_sort(FRows.begin(), FRows.end(),
+                         [this](const TRow& a, const TRow& b) { return Less(a, b); });
+    }
+    endResetModel();
+}
+
+void TKeyListModel::Clear() {
+    beginResetModel();
+    FRows.clear();
+    endResetModel();
+}
+
+void TKeyListModel::SetSortColumn(int column) {
+    column = std::clamp(column, -1, kKeyColumnCount - 1);
+    if (column == FSortColumn)
+        return;
+    FSortColumn = column;
+    for (TRow& row : FRows)
+        LoadSortValue(row);
+    SortRows();
+}
+
+void TKeyListModel::SortRows() {
+    if (FSortColumn < 0 || FRows.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(FRows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return Less(FRows[a], FRows[b]); });
+    std::vector<int> newRow(order.size());
+    std::vector<TRow> sorted;
+    sorted.reserve(FRows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        newRow[order[i]] = static_cast<int>(i);
+        sorted.push_back(std::move(FRows[order[i]]));
+    }
+    FRows.swap(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(index.isValid() ? this->index(newRow[index.row()], index.column()) : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int TKeyListModel::KeyIndex(int row) const {
+    if (row < 0 || row >= static_cast<int>(FRows.size()))
+        return -1;
+    return FRows[row].Key;
+}
+
+int TKeyListModel::RowOfKey(int keyIndex) const {
+    for (std::size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].Key == keyIndex)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TKeyListModel::AddKey(int keyIndex) {
+    TRow row{keyIndex, {}, 0};
+    LoadSortValue(row);
+    auto at = FRows.end();
+    if (FSortColumn >= 0)
+        at = std::upper_bound(FRows.begin(), FRows.end(), row,
+                              [this](const TRow& a, const TRow& b) { return Less(a, b); });
+    const int position = static_cast<int>(at - FRows.begin());
+    beginInsertRows({}, position, position);
+    FRows.insert(at, std::move(row));
+    endInsertRows();
+    return position;
+}
+
+void TKeyListModel::RemoveRow(int row, bool keyDeleted) {
+    if (row < 0 || row >= static_cast<int>(FRows.size()))
+        return;
+    const int deleted = FRows[row].Key;
+    beginRemoveRows({}, row, row);
+    FRows.erase(FRows.begin() + row);
+    endRemoveRows();
+    if (keyDeleted)
+        for (TRow& other : FRows)
+            if (other.Key > deleted)
+                --other.Key;
+}
+
+void TKeyListModel::KeyChanged(int row) {
+    if (row < 0 || row >= static_cast<int>(FRows.size()))
+        return;
+    LoadSortValue(FRows[row]);
+    emit dataChanged(index(row, 0), index(row, kKeyColumnCount - 1));
+    SortRows();
+}
+
+int TKeyListModel::FindPrefix(const QString& text, int start) const {
+    const int count = static_cast<int>(FRows.size());
+    if (count == 0)
+        return -1;
+    start = std::clamp(start, 0, count - 1);
+    if (FSortColumn < 0 || FSortColumn >= kDateColumnFirst)
+        return start;
+    const std::optional<std::string> prefix = ToAnsi(text);
+    if (!prefix)
+        return -1;
+    const std::string wanted = UpperAZ(*prefix);
+    for (int i = 0; i < count; ++i) {
+        const TRow& row = FRows[(start + i) % count];
+        if (row.Text.compare(0, wanted.size(), wanted) == 0 && row.Text.size() >= wanted.size())
+            return (start + i) % count;
+    }
+    return -1;
+}
