@@ -94,8 +94,7 @@ public:
         FConsole.Line(FConsole.Fixed(label) + FConsole.FromAnsi(value));
     }
 
-    void ListLine(const TSecret& key) {
-        AnsiString description = key.Description();
+    void ListLine(const TSecret& key, const AnsiString& description) {
         AnsiString category = Bracketed(CategoryName(key));
         AnsiString line;
         if (description.size() + category.size() <= kListWidth) {
@@ -215,16 +214,18 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     TInfoRun run(console, keys);
     for (int i = 0; i < keys.Count(); ++i) {
         const TSecret& key = *keys.Items(i);
+        // Every getter unscrambles, so the description is read once per key.
+        AnsiString description = key.Description();
         if (!matchAll) {
-            if (needle.empty() || AnsiUpperCase(key.Description()).find(needle) == AnsiString::npos)
+            if (needle.empty() || AnsiUpperCase(description).find(needle) == AnsiString::npos)
                 continue;
         }
         if (listMode) {
-            run.ListLine(key);
+            run.ListLine(key, description);
             continue;
         }
         console.Line();
-        console.Line(console.FromAnsi(Bracketed(key.Description())));
+        console.Line(console.FromAnsi(Bracketed(description)));
         if (allData)
             run.AllData(key);
         else
