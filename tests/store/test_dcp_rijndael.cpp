@@ -395,7 +395,9 @@ TEST(Rijndael, UseBeforeKeyOrAfterWipeRaises) {
                 cipher.SetKeyFromPassphrase<TDCP_sha1>(kPassphrase);
                 cipher.Wipe();
             }
-            ExpectRaises<EDCP_blockcipher>([&] { use(cipher); }, "Cipher not initialized", "EDCP_blockcipher",
+            const auto& action = use;
+            ExpectRaises<EDCP_blockcipher>([&] { action(cipher); }, "Cipher not initialized",
+                                           "EDCP_blockcipher",
                                            std::string(name) + (wiped ? " after Wipe" : " before SetKey"));
         }
 }
