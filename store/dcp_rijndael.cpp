@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -26,18 +27,24 @@ void InitContext(EVP_CIPHER_CTX* context, const EVP_CIPHER* cipher, const std::u
         throw EDCP_blockcipher("Rijndael is not available");
 }
 
+// libcrypto counts in int; larger data goes in whole-block pieces.
+constexpr std::size_t kMaxRun = std::size_t{1} << 30;
+
 void Run(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
-    int written = 0;
-    if (EVP_CipherUpdate(context, out, &written, in, static_cast<int>(size)) != 1 ||
-        written != static_cast<int>(size))
-        throw EDCP_blockcipher("Rijndael failed");
+    for (std::size_t done = 0; done < size;) {
+        const int piece = static_cast<int>(std::min(size - done, kMaxRun));
+        int written = 0;
+        if (EVP_CipherUpdate(context, out + done, &written, in + done, piece) != 1 || written != piece)
+            throw EDCP_blockcipher("Rijndael failed");
+        done += static_cast<std::size_t>(piece);
+    }
 }
 
 } // namespace
 
-// Handing libcrypto a new IV costs about as much as a kilobyte of CBC, so
-// it only happens when CV moved other than through this context (RestartChain,
-// SetIV, a partial block, another mode, the other direction).
+// Handing libcrypto a new IV costs almost a tenth of decrypting an 8192-byte
+// chunk, so it only happens when CV moved other than through this context
+// (RestartChain, SetIV, a partial block, another mode, the other direction).
 void TDCP_rijndael::SyncChain(TChainedContext& chained) {
     if (chained.Valid && std::memcmp(chained.Chain, FCV, kBlock) == 0)
         return;
