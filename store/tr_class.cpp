@@ -179,8 +179,6 @@ void TSecret::SetCategory(unsigned char value) {
 }
 
 void TSecret::Assign(const TSecret* source) {
-    if (source == this)
-        return;
     if (source) {
         // Read everything first: the source may use another master key, and a
         // refused value must leave this key unchanged.
