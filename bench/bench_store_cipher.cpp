@@ -1,6 +1,7 @@
 // Stream encryption of 16 MiB against libcrypto's own AES-192-CBC over the
-// same buffer: the engine should keep most of libcrypto's speed. Both work in
-// place, as the key file code does (two views over one buffer).
+// same buffer: the engine should keep at least 0.8 of libcrypto's speed.
+// Compare memory streams with libcrypto into a second buffer, and the in-place
+// views (as the key file code uses them) with libcrypto in place.
 #include "dcp_rijndael.h"
 #include "dcp_sha1.h"
 #include "tr_stream.h"
@@ -58,8 +59,11 @@ void CipherStream(benchmark::State& state, bool encrypt) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
 }
 
+// The reference, alike: argument 0 into a second buffer, 1 in place.
 void LibcryptoCBC(benchmark::State& state, bool encrypt) {
+    const bool inPlace = state.range(0) == 1;
     std::string buffer = Data();
+    std::string output(kSize, '\0');
     unsigned char key[24] = {1, 2, 3};
     unsigned char iv[16] = {4, 5, 6};
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
@@ -67,12 +71,14 @@ void LibcryptoCBC(benchmark::State& state, bool encrypt) {
         int length = 0;
         EVP_CipherInit_ex(context, EVP_aes_192_cbc(), nullptr, key, iv, encrypt ? 1 : 0);
         EVP_CIPHER_CTX_set_padding(context, 0);
-        auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-        EVP_CipherUpdate(context, bytes, &length, bytes, static_cast<int>(kSize));
+        auto* in = reinterpret_cast<unsigned char*>(buffer.data());
+        auto* out = inPlace ? in : reinterpret_cast<unsigned char*>(output.data());
+        EVP_CipherUpdate(context, out, &length, in, static_cast<int>(kSize));
         benchmark::DoNotOptimize(length);
         benchmark::ClobberMemory();
     }
     EVP_CIPHER_CTX_free(context);
+    state.SetLabel(inPlace ? "in place" : "into a second buffer");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
 }
 
@@ -92,8 +98,8 @@ void BM_LibcryptoDecryptCBC(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_EncryptFromStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibcryptoEncryptCBC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibcryptoEncryptCBC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptFromStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibcryptoDecryptCBC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibcryptoDecryptCBC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -133,14 +133,6 @@ std::size_t TDCP_cipher::DecryptFromStream(TStream& input, TStream& output, std:
 }
 
 std::size_t TDCP_cipher::ProcessStream(TStream& input, TStream& output, std::size_t count, bool encrypt) {
-    // One buffer, worked in place; it holds plain text, so it is cleared
-    // before it is released.
-    std::array<std::uint8_t, kStreamChunk> buffer;
-    struct TClear {
-        std::array<std::uint8_t, kStreamChunk>& Buffer;
-        ~TClear() { DCPFillSecure(Buffer.data(), Buffer.size(), 0); }
-    } clear{buffer};
-
     const TDirectStream directInput(input);
     const TDirectStream directOutput(output);
     const bool direct =
@@ -154,27 +146,40 @@ std::size_t TDCP_cipher::ProcessStream(TStream& input, TStream& output, std::siz
             DecryptData(source, target, size);
         total += size;
     };
-    auto chunk = [&](std::size_t want) {
-        if (direct) {
-            // Copying each chunk through the buffer costs about a third of
-            // the speed, so chunks of streams in memory are worked where they
-            // lie, with the same bytes, positions and sizes as through Read
-            // and WriteBuffer.
-            const std::size_t got = std::min(want, input.Remaining());
-            const std::size_t from = input.Position();
-            const std::size_t to = output.Position();
-            if (directOutput.Reserve(to + got)) {
-                const std::uint8_t* source = directInput.Memory() + from;
-                std::uint8_t* target = directOutput.Memory() + to;
-                // Partly overlapping ranges need the buffer's read-before-write.
-                if (source == target || source + got <= target || target + got <= source) {
-                    crypt(source, target, got);
-                    input.SetPosition(from + got);
-                    output.SetPosition(to + got);
-                    return;
-                }
+    if (direct) {
+        // Copying each chunk through the buffer and calling the cipher once
+        // per chunk costs a third of the speed. Streams in memory are worked
+        // where they lie, in one call: the chain carries over the chunks, and
+        // only the end of the data could be a partial block, so the bytes,
+        // positions and sizes come out as chunk by chunk.
+        const std::size_t got = std::min(count, input.Remaining());
+        if (got == 0) {
+            crypt(nullptr, nullptr, 0); // still refuses an unkeyed cipher
+            return total;
+        }
+        const std::size_t from = input.Position();
+        const std::size_t to = output.Position();
+        if (directOutput.Reserve(to + got)) {
+            const std::uint8_t* source = directInput.Memory() + from;
+            std::uint8_t* target = directOutput.Memory() + to;
+            // Partly overlapping ranges need the buffer's read-before-write.
+            if (source == target || source + got <= target || target + got <= source) {
+                crypt(source, target, got);
+                input.SetPosition(from + got);
+                output.SetPosition(to + got);
+                return total;
             }
         }
+    }
+    // One buffer, worked in place; it holds plain text, so it is cleared
+    // before it is released.
+    std::array<std::uint8_t, kStreamChunk> buffer;
+    struct TClear {
+        std::array<std::uint8_t, kStreamChunk>& Buffer;
+        ~TClear() { DCPFillSecure(Buffer.data(), Buffer.size(), 0); }
+    } clear{buffer};
+
+    auto chunk = [&](std::size_t want) {
         const std::size_t got = input.Read(buffer.data(), want);
         crypt(buffer.data(), buffer.data(), got);
         output.WriteBuffer(buffer.data(), got);
