@@ -1,0 +1,136 @@
+#include "tr_filetype.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString DataHome() {
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return home;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString IconPath(const char* name) {
+    return DataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + QLatin1String(name) +
+           QStringLiteral(".svg");
+}
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    return file.commit();
+}
+
+// The icons come from the program's resources, so the desktop shows the same
+// pictures the window does.
+void InstallIcon(const char* resource, const char* name) {
+    QFile source{QString::fromLatin1(resource)};
+    if (source.open(QIODevice::ReadOnly))
+        WriteFile(IconPath(name), source.readAll());
+}
+
+// The database tools are optional: without them the desktop picks the files
+// up on its next scan.
+void RunTool(const QString& tool, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(tool);
+    if (path.isEmpty())
+        return;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    process.waitForFinished(10000);
+}
+
+void UpdateDatabases() {
+    RunTool(QStringLiteral("update-mime-database"), {DataHome() + QStringLiteral("/mime")});
+    RunTool(QStringLiteral("update-desktop-database"), {DataHome() + QStringLiteral("/applications")});
+}
+
+} // namespace
+
+QString FileTypeMimePackagePath() {
+    return DataHome() + QStringLiteral("/mime/packages/x-tresoria.xml");
+}
+
+QString FileTypeDesktopEntryPath() {
+    return DataHome() + QStringLiteral("/applications/tresafe.desktop");
+}
+
+QString DesktopExecLine(const QString& programPath) {
+    // Inside a quoted argument the format reserves ", `, $ and \ (each needs a
+    // backslash); the entry file itself then escapes every backslash once more.
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    // A percent sign would be taken for a field code.
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + QStringLiteral("\" %f");
+}
+
+bool IsFileTypeRegistered() {
+    if (QFileInfo::exists(FileTypeMimePackagePath()))
+        return true;
+    const QMimeDatabase db;
+    for (const QMimeType& type : db.mimeTypesForFileName(QStringLiteral("x.trl"))) {
+        if (type.globPatterns().contains(QStringLiteral("*.trl"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void RegisterFileType(const QString& programPath, int iconIndex) {
+    if (IsFileTypeRegistered())
+        return;
+    InstallIcon(":/icons/tresafe.svg", "tresafe");
+    InstallIcon(":/icons/keyfile.svg", "application-x-tresoria");
+    const QByteArray icon = iconIndex == 1 ? "application-x-tresoria" : "tresafe";
+
+    const QByteArray mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                            "  <mime-type type=\"application/x-tresoria\">\n"
+                            "    <comment>Schlüsseldatei</comment>\n"
+                            "    <icon name=\"" +
+                            icon +
+                            "\"/>\n"
+                            "    <glob pattern=\"*.trl\"/>\n"
+                            "  </mime-type>\n"
+                            "</mime-info>\n";
+    WriteFile(FileTypeMimePackagePath(), mime);
+
+    const QByteArray entry = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Tresoria\n"
+                             "Comment=Schlüsseldatei\n"
+                             "Icon=tresafe\n"
+                             "Exec=" +
+                             DesktopExecLine(QFileInfo(programPath).absoluteFilePath()).toUtf8() +
+                             "\n"
+                             "MimeType=application/x-tresoria;\n"
+                             "Terminal=false\n"
+                             "Categories=Utility;Security;\n";
+    WriteFile(FileTypeDesktopEntryPath(), entry);
+    UpdateDatabases();
+}
+
+void UnregisterFileType() {
+    QFile::remove(FileTypeMimePackagePath());
+    QFile::remove(FileTypeDesktopEntryPath());
+    UpdateDatabases();
+}

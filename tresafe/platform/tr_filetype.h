@@ -1,0 +1,28 @@
+// Registration of the key file type with the desktop: a MIME type claiming
+// "*.trl" and a desktop entry that opens such files with this program.
+// Everything goes to the user's own data folder ($XDG_DATA_HOME, by default
+// ~/.local/share); the desktop's database tools are run when installed.
+#pragma once
+
+#include <QString>
+
+inline constexpr const char* kKeyFileMimeType = "application/x-tresoria";
+
+// Some MIME type known to the desktop, or our own package file, already
+// claims "*.trl".
+bool IsFileTypeRegistered();
+
+// Does nothing when the type is already registered. iconIndex 0 shows the
+// program's icon for key files, 1 the key file icon. Failures are ignored.
+void RegisterFileType(const QString& programPath, int iconIndex = 0);
+
+// Removes the MIME package and the desktop entry written by RegisterFileType.
+void UnregisterFileType();
+
+// The files RegisterFileType writes (for the settings dialog and the tests).
+QString FileTypeMimePackagePath();
+QString FileTypeDesktopEntryPath();
+
+// The Exec line of the desktop entry: the program path quoted as the desktop
+// entry format asks, followed by the file field code.
+QString DesktopExecLine(const QString& programPath);

@@ -1,0 +1,240 @@
+// The main window: the hub that owns the document (one collection for the
+// whole run), the command table with its menus and bars, the settings of
+// both settings files, the status bar and the document lifecycle. The panes
+// (category tree, key list, start pages) do their own work and reach the
+// window only through TMainHost.
+#pragma once
+
+#include "tr_class.h"
+#include "tr_host.h"
+#include "tr_inactivity.h"
+#include "tr_recent.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TCategoryTree;
+class THeaderPanel;
+class THtmlView;
+class TKeyListPane;
+class TOuterHeader;
+class TStartPages;
+class TTvProjectInfo;
+class TtvIniFile;
+class TtvOpenDialog;
+class TtvSaveDialog;
+
+class TwMain : public QMainWindow, public TMainHost {
+    Q_OBJECT
+public:
+    // Where the two settings files live and which clock the inactivity
+    // countdown reads; empty members take the program's defaults.
+    struct TOptions {
+        QString UserSettingsFile;
+        QString ProgramSettingsFile;
+        TInactivityTimer::TClock Clock;
+    };
+
+    explicit TwMain(const TOptions& options = {}, QWidget* parent = nullptr);
+    ~TwMain() override;
+
+    // TMainHost
+    TSecretList& Keys() override { return FKeys; }
+    bool IsFileOpen() const override;
+    bool IsReadOnly() const override { return FReadOnly; }
+    QString FileName() const override { return FFileName; }
+    QAction* Action(const QString& name) const override;
+    void UpdateActions() override;
+    void ResetInactivity() override;
+    void SetHeaderCaption(const QString& caption) override;
+    void ShowInfoPage(int page) override;
+    void CloseCategoriesDropDown() override;
+    void ShowStartPage() override;
+    void ShowCategory(int category) override;
+    void ShowTanList(int index) override;
+    void ShowKeys(int category) override;
+    QStringList RecentFiles() const override { return FRecentFiles.Items(); }
+    void OpenRecentFile(int index) override;
+    QWidget* DialogOwner() override { return this; }
+    int SelectedNodeKind() override;
+    int SelectedKeyIndex() override;
+    void ClearRecentFiles() override;
+    QString ProgramVersion() const override;
+    void PrintKeyPage(int keyIndex, QPrinter& printer) override;
+    int SelectedNodeNumber() override;
+    int DoubleClickAction() const override { return FDoubleClickAction; }
+    void ClearKeyFilterText() override;
+    void FillTanList(int index) override;
+
+    // Status bar panels 0 and 1.
+    void UpdateStatus();
+    // The five settings cached in fields; starts or stops the countdown.
+    void ReadSettings();
+    // Full path (relative names against the current folder) and window caption.
+    void SetFileName(const QString& name);
+    // Desktop registration of the key file type for this program.
+    void RegisterFileType();
+
+    // Document lifecycle (tr_main_file.cpp).
+    bool QuerySave();
+    void CloseFile();
+    void NewFile();
+    bool OpenFile(const QString& name, const QString& password = QString());
+    bool OpenFileDialog();
+    bool SaveFile();
+    bool SaveFileAs();
+    void BackupFile(const QString& name);
+    void ExportFile();
+    void ImportFile();
+    void ChangeMasterPassword();
+    void SetReadOnly(bool flag);
+    // The name OpenFile reads for a typed name: ".trl" is appended unless a
+    // dot comes before the first folder separator (or there is a dot and no
+    // separator at all).
+    static QString CompleteKeyFileName(const QString& name);
+
+    // View switches (tr_main_view.cpp).
+    void ShowCategories(bool value);
+    void ToggleCategoriesDocked();
+    void ShowRemarks(bool value);
+    void ShowTanInfo(bool value);
+    void ShowStatusBar(bool value);
+    bool CategoriesDocked() const;
+    // Activates a Qt style by name and stores it as the theme; an unknown or
+    // empty name keeps the current style (and stores nothing).
+    bool ActivateTheme(const QString& name, bool store);
+
+    // One tick of the inactivity countdown.
+    void InactivityTick();
+    TInactivityTimer& Inactivity() { return FInactivity; }
+    // Closes every modal dialog of the program as cancelled, innermost first.
+    static void CancelModalDialogs();
+
+    // Puts the clipboard back to the placeholder if it still holds the value
+    // the last copy command put there.
+    void ClearClipboardSecret();
+
+    // Command-line arguments: [file [master password]].
+    void OpenFromCommandLine(const QStringList& arguments);
+
+    // For the settings dialog and the tests.
+    TtvIniFile& UserSettings() { return *FUserSettings; }
+    TtvIniFile& ProgramSettings() { return *FProgramSettings; }
+    int LockHandle() const { return FLockHandle; }
+    int CurrentCategory() const;
+    int CloseInactiveFiles() const { return FCloseInactiveFiles; }
+    bool SaveInactiveFiles() const { return FSaveInactiveFiles; }
+    bool BackupFiles() const { return FBackupFiles; }
+    bool NetworkLock() const { return FNetworkLock; }
+    const TRecentFiles& RecentFileList() const { return FRecentFiles; }
+    TtvOpenDialog& OpenDialog() { return *dOpen; }
+    QString StatusText(int panel) const;
+    QString HeaderCaption() const;
+    int InfoPage() const;
+    // Names of the commands of the table, in table order.
+    QStringList ActionNames() const;
+    // Commands whose work belongs to a part of the program that is not built
+    // in yet: they stay disabled until a handler is set.
+    void SetCommandHandler(const QString& name, std::function<void()> handler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // tr_main.cpp
+    void BuildLayout();
+    void CollectionChanged();
+    // tr_main_actions.cpp
+    void BuildActions();
+    QAction* AddAction(const QString& name, const QString& category, const QString& caption,
+                       const QKeySequence& shortcut, int picture, const QString& hint,
+                       std::function<void()> handler);
+    void BuildMenus();
+    void BuildBars();
+    void BuildPopups();
+    void RebuildRecentMenus();
+    void SetActionEnabled(const char* name, bool enabled);
+    void UpdateSortChecks();
+    // tr_main_settings.cpp
+    void LoadWindowSettings();
+    void SaveWindowSettings();
+    void BuildThemeMenu();
+    // tr_main_file.cpp
+    void ReleaseLock();
+    void TakeLock(const QString& name);
+
+    TSecretList FKeys;
+    QString FFileName;
+    bool FReadOnly = false;
+    int FLockHandle = -1;
+    int FDoubleClickAction = 0;
+    int FCloseInactiveFiles = 0;
+    bool FSaveInactiveFiles = false;
+    bool FBackupFiles = false;
+    bool FNetworkLock = false;
+    bool FRefreshPending = false;
+    bool FInTimeout = false;
+    bool FSettingsLoaded = false;
+    // Sizes of the categories pane and the TAN list properties pane, kept
+    // while they are hidden.
+    int FCatWidth = 100;
+    int FTanInfoHeight = 100;
+
+    std::unique_ptr<TtvIniFile> FUserSettings;
+    std::unique_ptr<TtvIniFile> FProgramSettings;
+    TInactivityTimer FInactivity;
+    TRecentFiles FRecentFiles;
+    TTvProjectInfo* piTresoria = nullptr;
+
+    QHash<QString, QAction*> FActions;
+    QStringList FActionOrder;
+    QSet<QString> FUnavailable;
+    QActionGroup* FThemeGroup = nullptr;
+
+    // Controls, named as in the form.
+    QToolBar* tbMainMenu = nullptr;
+    QToolBar* tbStandard = nullptr;
+    QToolButton* tiOpenFile = nullptr;
+    QMenu* FRecentDropDown = nullptr;
+    QMenu* FFileMenu = nullptr;
+    QAction* FRecentSeparator = nullptr;
+    QList<QAction*> FRecentItems;
+    QMenu* FThemeMenu = nullptr;
+    QMenu* pmItem = nullptr;
+    QMenu* pmCategories = nullptr;
+    QMenu* pmTans = nullptr;
+    TOuterHeader* ohMain = nullptr;
+    QSplitter* spMain = nullptr;
+    QWidget* spCategories = nullptr;
+    THeaderPanel* hpCategories = nullptr;
+    TCategoryTree* stCategories = nullptr;
+    QWidget* spInfoArea = nullptr;
+    QStackedWidget* nbInfoArea = nullptr;
+    THtmlView* hvKeys = nullptr;
+    TStartPages* FStartPages = nullptr;
+    TKeyListPane* FKeyList = nullptr;
+    QSplitter* FTanSplitter = nullptr;
+    QTreeView* stTanList = nullptr;
+    QWidget* spTanInfo = nullptr;
+    THeaderPanel* hpTanList = nullptr;
+    QTableWidget* sgTanList = nullptr;
+    QLabel* FStatusPanels[4] = {};
+    TtvOpenDialog* dOpen = nullptr;
+    TtvSaveDialog* dSave = nullptr;
+    TtvSaveDialog* dExport = nullptr;
+};

@@ -1,0 +1,402 @@
+// The command table of the main window: every command with caption,
+// shortcut, picture and hint, the menus and bars that show them, and the one
+// routine that decides which of them are enabled.
+#include "tr_main.h"
+
+#include "tl_about.h"
+#include "tr_cattree.h"
+#include "tr_images.h"
+#include "tr_keylist.h"
+#include "tr_panels.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+QAction* TwMain::AddAction(const QString& name, const QString& category, const QString& caption,
+                           const QKeySequence& shortcut, int picture, const QString& hint,
+                           std::function<void()> handler) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setProperty("category", category);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (picture >= 0)
+        action->setIcon(ImagesIcon(picture));
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setProperty("picture", picture);
+    FActions.insert(name, action);
+    FActionOrder.append(name);
+    if (handler)
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    else
+        FUnavailable.insert(name);
+    // Shortcuts work whether the menu bar is shown or not.
+    addAction(action);
+    return action;
+}
+
+void TwMain::SetCommandHandler(const QString& name, std::function<void()> handler) {
+    QAction* action = Action(name);
+    if (!action || !handler)
+        return;
+    FUnavailable.remove(name);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    UpdateActions();
+}
+
+QStringList TwMain::ActionNames() const {
+    return FActionOrder;
+}
+
+void TwMain::BuildActions() {
+    const QString file = QStringLiteral("File"), key = QStringLiteral("Key"),
+                  cat = QStringLiteral("Categories"), tan = QStringLiteral("TAN"),
+                  view = QStringLiteral("View"), help = QStringLiteral("Help");
+    const QKeySequence none;
+    auto ctrl = [](int k) { return QKeySequence(Qt::CTRL | k); };
+
+    AddAction("acNewFile", file, "&Neu", ctrl(Qt::Key_N), 0, "Eine neue Schlüsseldatei anlegen",
+              [this] { NewFile(); });
+    AddAction("acOpenFile", file, "&Öffnen...", ctrl(Qt::Key_O), 3, "Eine Schlüsseldatei öffnen",
+              [this] { OpenFileDialog(); });
+    AddAction("acSaveFile", file, "&Speichern", ctrl(Qt::Key_S), 1, "Die Schlüsseldatei speichern",
+              [this] { SaveFile(); });
+    AddAction("acSaveFileAs", file, "Speichern &unter...", none, 2,
+              "Die Schlüsseldatei unter einem anderen Namen speichern", [this] { SaveFileAs(); });
+    AddAction("acCloseFile", file, "S&chließen", none, 4, "Die aktuelle Datei schließen", [this] {
+        if (QuerySave())
+            CloseFile();
+    });
+    AddAction("acExportFile", file, "E&xportieren...", none, -1, "Schlüsseldatei unverschlüsselt exportieren",
+              [this] { ExportFile(); });
+    AddAction("acImportFile", file, "&Importieren...", none, -1, "Eine verschlüsselte Datei importieren",
+              [this] { ImportFile(); });
+    AddAction("acMasterpassword", file, "&Masterpasswort...", none, 21, "Masterpasswort ändern",
+              [this] { ChangeMasterPassword(); });
+    AddAction("acExitApplication", file, "&Beenden", none, 5, "Das Programm beenden", [this] { close(); });
+
+    AddAction("acNewKey", key, "&Neuer Schlüssel...", none, 12, "Einen neuen Schlüssel eingeben",
+              [this] { FKeyList->AddKey(); });
+    AddAction("acEditKey", key, "Schlüssel &bearbeiten...", none, 14, "Den markierten Schlüssel bearbeiten",
+              [this] { FKeyList->EditSelectedKey(); });
+    AddAction("acDeleteKey", key, "Schlüssel &löschen", none, 13, "Den markierten Schlüssel löschen",
+              [this] { FKeyList->DeleteSelectedKey(); });
+    AddAction("acPrintKey", key, "Schlüssel &drucken", none, 16, "Druckt die Daten des markierten Schlüssels",
+              [this] { FKeyList->PrintKey(); });
+    AddAction("acCopyUser", key, "Login/User-ID &kopieren", ctrl(Qt::Key_U), 31,
+              "Kopiert das Login bzw. die User-ID in die Zwischenablage", [this] { FKeyList->CopyUser(); });
+    AddAction("acCopyPassword", key, "&Passwort kopieren", ctrl(Qt::Key_P), 30,
+              "Kopiert das Passwort in die Zwischenablage", [this] { FKeyList->CopyPassword(); });
+    AddAction("acCopyReference", key, "&Referenz-Nr. kopieren", none, 32,
+              "Kopiert die Referenz-Nr. in die Zwischenablage", [this] { FKeyList->CopyReference(); });
+    AddAction("acGoto", key, "&Gehe zur Internet-Adresse...", ctrl(Qt::Key_G), 15,
+              "Zur Internet-Adresse (z.B. Homepage) des aktuellen Schlüssels gehen",
+              [this] { FKeyList->GotoURL(); });
+    // Captions and hints in menu order; the column each command sorts by
+    // belongs to the key list.
+    const char* const sorts[][2] = {
+        {"&Bezeichnung", "Nach der Bezeichnung sortieren"},
+        {"&Login/User-ID", "Nach dem Login bzw. der User-ID sortieren"},
+        {"&Passwort", "Nach dem Passwort sortieren"},
+        {"&Ort", "Nach dem Ort sortieren"},
+        {"&Erzeugungsdatum", "Nach dem Erzeugsdatum sortieren"},
+        {"&Ablaufdatum", "Nach dem Ablaufdatum sortieren"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const int column = kSortCommands[i].Column;
+        QAction* action = AddAction(QLatin1String(kSortCommands[i].Name), key, QString::fromUtf8(sorts[i][0]),
+                                    ctrl(Qt::Key_1 + i), -1, QString::fromUtf8(sorts[i][1]), [this, column] {
+                                        FKeyList->SetSortColumn(column);
+                                        UpdateSortChecks();
+                                    });
+        action->setCheckable(true);
+    }
+    AddAction("acFilterKeyList", key, "Einschränken", none, 34,
+              "Schränkt die Liste der Schlüssel anhand des Suchkriteriums ein",
+              [this] { FKeyList->FilterKeyList(); });
+    AddAction("acFilterKeyClear", key, "acFilterKeyClear", none, 35,
+              "Entfernt das Suchkriterium und zeigt wieder alle Schlüssel an",
+              [this] { FKeyList->FilterKeyClear(); });
+
+    AddAction("acNewCategory", cat, "&Neue Kategorie...", none, 9, "Eine neue Kategorie einfügen",
+              [this] { stCategories->AddCategory(); });
+    AddAction("acEditCategory", cat, "Kategorie-Bezeichnung &bearbeiten...", none, 11,
+              "Die Bezeichnung der markierten Kategorie bearbeiten",
+              [this] { stCategories->EditSelectedNode(); });
+    AddAction("acDeleteCategory", cat, "Kategorie &löschen...", none, 10, "Die markierte Kategorie löschen",
+              [this] { stCategories->DeleteSelectedCategory(); });
+
+    // The TAN commands get their handlers from the TAN list page.
+    AddAction("acNewTanList", tan, "&Neue TAN-Liste...", none, 22, "Eine neue TAN-Liste erstellen", nullptr);
+    AddAction("acEditTanList", tan, "TAN-Listen-Bezeichnung &bearbeiten...", none, 24,
+              "Die Bezeichnung der markierten TAN-Liste bearbeiten",
+              [this] { stCategories->EditSelectedNode(); });
+    AddAction("acDeleteTanList", tan, "TAN-Liste &löschen...", none, 23, "Die markierte TAN-Liste löschen",
+              nullptr);
+    AddAction("acGetNextTan", tan, "Nächste &TAN...", ctrl(Qt::Key_T), 28,
+              "Die nächste noch nicht verbrauchte TAN anzeigen und ggf. verbrauchen", nullptr);
+    AddAction("acNewTan", tan, "N&eue TAN...", none, 25, "Eine neue TAN eingeben", nullptr);
+    AddAction("acEditTan", tan, "TAN be&arbeiten...", none, 27, "Die markierte TAN bearbeiten", nullptr);
+    AddAction("acDeleteTan", tan, "TAN l&öschen", none, 26, "Die markierte TAN löschen", nullptr);
+    AddAction("acAppendTans", tan, "TAN-Block er&fassen", none, 29, "Einen Block mit neuen TANs erfassen",
+              nullptr);
+
+    AddAction("acViewKeys", view, "&Schlüssel", QKeySequence(Qt::Key_F5), 17,
+              "Startseite der Schlüssel anzeigen", [this] { stCategories->SelectKeysRoot(); });
+    AddAction("acViewTanlists", view, "&TAN-Listen", QKeySequence(Qt::Key_F6), 18,
+              "Startseite der TAN-Listen anzeigen", [this] { stCategories->SelectTanListsRoot(); });
+    AddAction("acViewTaskBar", view, "Taskle&iste", QKeySequence(Qt::Key_F7), 36,
+              "Taskleiste anzeigen bzw. verstecken", nullptr);
+    AddAction("acViewCategories", view, "&Kategorien", QKeySequence(Qt::Key_F9), -1,
+              "Kategorienleiste anzeigen bzw. verbergen",
+              [this] { ShowCategories(Action("acViewCategories")->isChecked()); });
+    AddAction("acViewRemarks", view, "&Anmerkungen", none, -1,
+              "Anmerkungen zu einem Eintrag anzeigen bzw. verbergen",
+              [this] { ShowRemarks(Action("acViewRemarks")->isChecked()); });
+    AddAction("acViewFilterBar", view, "Schlüssellisten-&Filter", ctrl(Qt::Key_F), -1,
+              "Filtereingabe zum Einschränken der angezeigten Schlüssel ein- bzw. ausblenden",
+              [this] { FKeyList->FilterBar()->setVisible(Action("acViewFilterBar")->isChecked()); });
+    AddAction("acViewTanListInfos", view, "TA&N-Listen-Eigenschaften", none, -1,
+              "Eigenschaften der TAN-Liste anzeigen",
+              [this] { ShowTanInfo(Action("acViewTanListInfos")->isChecked()); });
+    AddAction("acViewMenuBar", view, "&Menüzeile", ctrl(Qt::Key_M), -1, "Menüzeilen anzeigen bzw. verbergen",
+              [this] { tbMainMenu->setVisible(Action("acViewMenuBar")->isChecked()); });
+    AddAction("acViewIconBar", view, "&Symbolleiste", ctrl(Qt::Key_I), -1,
+              "Symbolleiste anzeigen bzw. verbergen",
+              [this] { tbStandard->setVisible(Action("acViewIconBar")->isChecked()); });
+    AddAction("acViewStatusBar", view, "Status&zeile", none, -1, "Statuszeile anzeigen bzw. ausblenden",
+              [this] { ShowStatusBar(Action("acViewStatusBar")->isChecked()); });
+    AddAction("acReadOnly", view, "Nur &Lesen", none, -1, "Die aktuelle Datei im Nur-Lese-Modus anzeigen",
+              [this] { SetReadOnly(!FReadOnly); });
+    AddAction("acSettings", view, "&Einstellungen...", none, -1, "Programmeinstellungen", nullptr);
+    for (const char* name : {"acViewCategories", "acViewRemarks", "acViewFilterBar", "acViewTanListInfos",
+                             "acViewMenuBar", "acViewIconBar", "acViewStatusBar", "acReadOnly"})
+        Action(QLatin1String(name))->setCheckable(true);
+
+    QString site = QString::fromLatin1(kMakerHomepage);
+    AddAction("acHelpHomepage", help, u'&' + site + QStringLiteral("-Homepage..."), none, 7,
+              "Die Homepage aufrufen", [this] { piTresoria->OpenHomepage(); });
+    AddAction("acHelpCheckUpdates", help, "Nach Programm&updates suchen...", none, 8,
+              "Prüfen ob eine neue Version verfügbar ist", [this] { piTresoria->OpenVersionCheck(); });
+    AddAction("acHelpAbout", help, "&Info...", none, 6, "Programminformationen anzeigen",
+              [this] { piTresoria->ShowAboutDialog(); });
+}
+
+void TwMain::BuildMenus() {
+    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name[0] == '|')
+                menu->addSeparator();
+            else
+                menu->addAction(Action(QLatin1String(name)));
+        }
+    };
+    auto* menuBar = new QMenuBar();
+    menuBar->setNativeMenuBar(false);
+
+    FFileMenu = menuBar->addMenu(QStringLiteral("&Datei"));
+    FFileMenu->setObjectName(QStringLiteral("miFile"));
+    add(FFileMenu, {"acNewFile", "acOpenFile", "acSaveFile", "acSaveFileAs", "acCloseFile", "acExportFile",
+                    "acImportFile", "|", "acMasterpassword"});
+    FRecentSeparator = FFileMenu->addSeparator();
+    FFileMenu->addAction(Action("acExitApplication"));
+
+    QMenu* keys = menuBar->addMenu(QStringLiteral("&Schlüssel"));
+    add(keys, {"acNewKey", "acEditKey", "acDeleteKey", "acPrintKey", "|", "acCopyUser", "acCopyPassword",
+               "acCopyReference", "acGoto", "|"});
+    QMenu* sort = keys->addMenu(QStringLiteral("&Sortieren"));
+    add(sort, {"acSortDescription", "acSortLogin", "acSortPassword", "acSortURL", "acSortCreation",
+               "acSortExpiration"});
+
+    QMenu* categories = menuBar->addMenu(QStringLiteral("&Kategorie"));
+    add(categories, {"acNewCategory", "acEditCategory", "acDeleteCategory"});
+
+    QMenu* tans = menuBar->addMenu(QStringLiteral("&TAN-Liste"));
+    add(tans, {"acNewTanList", "acEditTanList", "acDeleteTanList", "|", "acGetNextTan", "|", "acNewTan",
+               "acEditTan", "acDeleteTan", "|", "acAppendTans"});
+
+    QMenu* view = menuBar->addMenu(QStringLiteral("&Ansicht"));
+    add(view, {"acViewKeys", "acViewTanlists", "acViewTaskBar", "|", "acViewCategories", "acViewRemarks",
+               "acViewFilterBar", "acViewTanListInfos"});
+    QMenu* bars = view->addMenu(QStringLiteral("S&ymbolleisten"));
+    add(bars, {"acViewMenuBar", "acViewIconBar", "acViewStatusBar"});
+    add(view, {"|", "acReadOnly", "|"});
+    FThemeMenu = view->addMenu(QStringLiteral("&Thema"));
+    FThemeMenu->setObjectName(QStringLiteral("miTheme"));
+    add(view, {"acSettings"});
+    BuildThemeMenu();
+
+    QMenu* helpMenu = menuBar->addMenu(QStringLiteral("&Hilfe"));
+    add(helpMenu, {"acHelpHomepage", "acHelpCheckUpdates", "acHelpAbout"});
+
+    tbMainMenu = new QToolBar(QStringLiteral("Menü"), this);
+    tbMainMenu->setObjectName(QStringLiteral("tbMainMenu"));
+    tbMainMenu->addWidget(menuBar);
+    tbMainMenu->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, tbMainMenu);
+    addToolBarBreak(Qt::TopToolBarArea);
+    connect(tbMainMenu, &QToolBar::visibilityChanged, this,
+            [this] { Action("acViewMenuBar")->setChecked(!tbMainMenu->isHidden()); });
+}
+
+void TwMain::BuildBars() {
+    tbStandard = new QToolBar(QStringLiteral("Standard"), this);
+    tbStandard->setObjectName(QStringLiteral("tbStandard"));
+    tbStandard->setAllowedAreas(Qt::AllToolBarAreas);
+    tbStandard->setIconSize(QSize(16, 16));
+    tbStandard->addAction(Action("acNewFile"));
+    FRecentDropDown = new QMenu(this);
+    FRecentDropDown->setObjectName(QStringLiteral("tiOpenFileDropDown"));
+    tiOpenFile = new QToolButton(tbStandard);
+    tiOpenFile->setObjectName(QStringLiteral("tiOpenFile"));
+    tiOpenFile->setDefaultAction(Action("acOpenFile"));
+    tiOpenFile->setPopupMode(QToolButton::MenuButtonPopup);
+    tiOpenFile->setMenu(FRecentDropDown);
+    tiOpenFile->setAutoRaise(true);
+    tbStandard->addWidget(tiOpenFile);
+    for (const char* name : {"acSaveFile",       "|",      "acViewKeys",    "acViewTanlists",
+                             "acViewTaskBar",    "|",      "acNewKey",      "acEditKey",
+                             "acDeleteKey",      "acGoto", "acCopyUser",    "acCopyPassword",
+                             "acCopyReference",  "|",      "acNewCategory", "acEditCategory",
+                             "acDeleteCategory", "|",      "acNewTanList",  "acEditTanList",
+                             "acDeleteTanList",  "|",      "acNewTan",      "acEditTan",
+                             "acDeleteTan",      "|",      "acAppendTans",  "acGetNextTan"}) {
+        if (name[0] == '|')
+            tbStandard->addSeparator();
+        else
+            tbStandard->addAction(Action(QLatin1String(name)));
+    }
+    addToolBar(Qt::TopToolBarArea, tbStandard);
+    connect(tbStandard, &QToolBar::visibilityChanged, this,
+            [this] { Action("acViewIconBar")->setChecked(!tbStandard->isHidden()); });
+
+    QToolBar* filterBar = FKeyList->FilterBar();
+    connect(filterBar, &QToolBar::visibilityChanged, this,
+            [this, filterBar] { Action("acViewFilterBar")->setChecked(!filterBar->isHidden()); });
+    RebuildRecentMenus();
+}
+
+void TwMain::BuildPopups() {
+    auto build = [this](const char* objectName, std::initializer_list<const char*> names) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(objectName));
+        for (const char* name : names) {
+            if (name[0] == '|')
+                menu->addSeparator();
+            else
+                menu->addAction(Action(QLatin1String(name)));
+        }
+        return menu;
+    };
+    pmItem = build("pmItem",
+                   {"acEditKey", "acGoto", "acCopyUser", "acCopyPassword", "|", "acNewKey", "acDeleteKey"});
+    pmCategories =
+        build("pmCategories", {"acNewCategory", "acEditCategory", "acDeleteCategory", "|", "acNewTanList",
+                               "acEditTanList", "acDeleteTanList", "|", "acGetNextTan", "|", "acAppendTans"});
+    pmTans = build("pmTans", {"acNewTan", "acEditTan", "acDeleteTan", "|", "acAppendTans"});
+
+    auto attach = [](QWidget* view, QMenu* menu) {
+        if (!view)
+            return;
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, menu, [view, menu](const QPoint& pos) {
+            QWidget* origin = view;
+            if (auto* itemView = qobject_cast<QAbstractScrollArea*>(view))
+                origin = itemView->viewport();
+            menu->popup(origin->mapToGlobal(pos));
+        });
+    };
+    attach(FKeyList->findChild<QWidget*>(QStringLiteral("stKeys")), pmItem);
+    attach(stCategories, pmCategories);
+    attach(stTanList, pmTans);
+}
+
+void TwMain::RebuildRecentMenus() {
+    for (QAction* item : FRecentItems)
+        delete item;
+    FRecentItems.clear();
+    FRecentDropDown->clear();
+    const QStringList& files = FRecentFiles.Items();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString caption = TRecentFiles::MenuCaption(i, files.at(i));
+        auto* item = new QAction(caption, FFileMenu);
+        item->setObjectName(QStringLiteral("mruFileList%1").arg(i));
+        // Opening rebuilds these menus: run it after the item has finished.
+        connect(
+            item, &QAction::triggered, this, [this, i] { OpenRecentFile(i); }, Qt::QueuedConnection);
+        FFileMenu->insertAction(FRecentSeparator, item);
+        FRecentItems.append(item);
+        QAction* dropItem = FRecentDropDown->addAction(caption);
+        connect(
+            dropItem, &QAction::triggered, this, [this, i] { OpenRecentFile(i); }, Qt::QueuedConnection);
+    }
+    if (!files.isEmpty()) {
+        auto* separator = new QAction(FFileMenu);
+        separator->setSeparator(true);
+        FFileMenu->insertAction(FRecentSeparator, separator);
+        FRecentItems.append(separator);
+    }
+}
+
+void TwMain::SetActionEnabled(const char* name, bool enabled) {
+    const QString key = QLatin1String(name);
+    if (QAction* action = Action(key))
+        action->setEnabled(enabled && !FUnavailable.contains(key));
+}
+
+void TwMain::UpdateSortChecks() {
+    const int column = FKeyList->SortColumn();
+    for (const TSortCommand& command : kSortCommands)
+        Action(QLatin1String(command.Name))->setChecked(column == command.Column);
+}
+
+void TwMain::UpdateActions() {
+    const bool d = IsFileOpen();
+    const bool r = FReadOnly;
+    // Asking for the selection focuses the first node of an unfocused tree
+    // or list, so ask only while a document is open.
+    const int kind = d ? SelectedNodeKind() : 6;
+    const bool k = kind == 2;
+    const bool t = kind == 4;
+    const bool s = d && SelectedKeyIndex() >= 0;
+    const bool n = false; // no TAN rows are shown yet
+    const bool m = FKeys.Modified();
+    const bool l = FKeys.TanLists().Count() > 0;
+
+    SetActionEnabled("acSaveFile", d && m && !r);
+    for (const char* name : {"acSaveFileAs", "acMasterpassword", "acNewCategory", "acNewTanList"})
+        SetActionEnabled(name, d && !r);
+    SetActionEnabled("acNewKey", d && k && !r);
+    for (const char* name :
+         {"acEditKey", "acDeleteKey", "acPrintKey", "acCopyUser", "acCopyPassword", "acCopyReference"})
+        SetActionEnabled(name, d && s && k && !r);
+    SetActionEnabled("acGoto", d && s && !r);
+    for (const char* name : {"acEditCategory", "acDeleteCategory"})
+        SetActionEnabled(name, d && k && !r);
+    for (const char* name : {"acEditTanList", "acDeleteTanList", "acNewTan", "acAppendTans"})
+        SetActionEnabled(name, d && t && !r);
+    for (const char* name : {"acEditTan", "acDeleteTan"})
+        SetActionEnabled(name, d && t && n && !r);
+    SetActionEnabled("acGetNextTan", d && l && !r);
+    for (const char* name :
+         {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists", "acViewTaskBar"})
+        SetActionEnabled(name, d);
+    for (const char* name : {"acViewFilterBar", "acViewRemarks"})
+        SetActionEnabled(name, d && k);
+    SetActionEnabled("acViewTanListInfos", d && t);
+
+    for (const char* name :
+         {"acNewFile",         "acOpenFile",      "acExitApplication", "acSettings",         "acReadOnly",
+          "acSortDescription", "acSortLogin",     "acSortPassword",    "acSortURL",          "acSortCreation",
+          "acSortExpiration",  "acFilterKeyList", "acFilterKeyClear",  "acViewCategories",   "acViewMenuBar",
+          "acViewIconBar",     "acViewStatusBar", "acHelpHomepage",    "acHelpCheckUpdates", "acHelpAbout"})
+        SetActionEnabled(name, true);
+    UpdateSortChecks();
+}

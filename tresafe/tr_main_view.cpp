@@ -1,0 +1,57 @@
+// View switches: panes and bars the user shows and hides, each keeping its
+// command's check mark equal to what is on screen.
+#include "tr_main.h"
+
+#include "tr_cattree.h"
+#include "tr_keylist.h"
+#include "tr_panels.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QStatusBar>
+
+bool TwMain::CategoriesDocked() const {
+    return !ohMain->CaptionButton() && !spCategories->isHidden();
+}
+
+void TwMain::ShowCategories(bool value) {
+    if (ohMain->CaptionButton()) {
+        // Undocked: the command drops the pane down over the window or closes it.
+        if (value)
+            ohMain->OpenDropDown(std::max(FCatWidth, 150), spMain->height());
+        else
+            ohMain->CloseDropDown();
+        Action("acViewCategories")->setChecked(false);
+        return;
+    }
+    spCategories->setVisible(value);
+    ohMain->SetCaptionButton(!value);
+    Action("acViewCategories")->setChecked(value);
+}
+
+void TwMain::ToggleCategoriesDocked() {
+    const bool dock = ohMain->CaptionButton();
+    ohMain->SetCaptionButton(!dock); // closing the drop-down gives the pane back
+    spCategories->setVisible(dock);
+    Action("acViewCategories")->setChecked(dock);
+}
+
+void TwMain::CloseCategoriesDropDown() {
+    if (ohMain->IsDroppedDown())
+        ohMain->CloseDropDown();
+}
+
+void TwMain::ShowRemarks(bool value) {
+    FKeyList->ShowRemarks(value);
+    Action("acViewRemarks")->setChecked(FKeyList->RemarksVisible());
+}
+
+void TwMain::ShowTanInfo(bool value) {
+    spTanInfo->setVisible(value);
+    Action("acViewTanListInfos")->setChecked(value);
+}
+
+void TwMain::ShowStatusBar(bool value) {
+    statusBar()->setVisible(value);
+    Action("acViewStatusBar")->setChecked(value);
+}
