@@ -1,0 +1,543 @@
+// The start pages: include directives, link actions, page choice, rendering
+// with the program's resources and printing a key.
+#include "tr_class.h"
+#include "tr_codepage.h"
+#include "tr_host.h"
+#include "tr_htmlview.h"
+#include "tr_pages.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+AnsiString Ansi(const QString& text) {
+    return *Utf8ToAnsi(text.toStdString());
+}
+
+const QStringList kCommandNames = {"acOpenFile",         "acNewFile",    "acHelpAbout",   "acHelpHomepage",
+                                   "acHelpCheckUpdates", "acNewKey",     "acNewCategory", "acNewTanList",
+                                   "acMasterpassword",   "acImportFile", "acExportFile",  "acGetNextTan"};
+
+// The window as the pages see it; records every call the pages make.
+class TPagesHost : public TMainHost {
+public:
+    TPagesHost() {
+        for (const QString& name : kCommandNames) {
+            auto action = std::make_unique<QAction>(name);
+            QObject::connect(action.get(), &QAction::triggered, [this, name] { Calls << name; });
+            FActions[name] = std::move(action);
+        }
+    }
+
+    TSecretList& Keys() override { return FKeys; }
+    bool IsFileOpen() const override { return Open; }
+    bool IsReadOnly() const override { return ReadOnly; }
+    QString FileName() const override { return File; }
+    QAction* Action(const QString& name) const override {
+        const auto it = FActions.find(name);
+        return it == FActions.end() ? nullptr : it->second.get();
+    }
+    void UpdateActions() override {}
+    void ResetInactivity() override {}
+    void SetHeaderCaption(const QString&) override {}
+    void ShowInfoPage(int) override {}
+    void CloseCategoriesDropDown() override {}
+    void ShowStartPage() override { Calls << "ShowStartPage"; }
+    void ShowCategory(int category) override { Calls << QStringLiteral("ShowCategory %1").arg(category); }
+    void ShowTanList(int index) override { Calls << QStringLiteral("ShowTanList %1").arg(index); }
+    void ShowKeys(int) override {}
+    QStringList RecentFiles() const override { return Recent; }
+    void OpenRecentFile(int index) override { Calls << QStringLiteral("OpenRecentFile %1").arg(index); }
+    QWidget* DialogOwner() override { return nullptr; }
+    int SelectedNodeKind() override { return NodeKind; }
+    int SelectedKeyIndex() override { return SelectedKey; }
+    void ClearRecentFiles() override { Calls << "ClearRecentFiles"; }
+    QString ProgramVersion() const override { return QStringLiteral("4.10"); }
+    void PrintKeyPage(int, QPrinter&) override {}
+    int SelectedNodeNumber() override { return 0; }
+    int DoubleClickAction() const override { return 0; }
+    void ClearKeyFilterText() override {}
+    void FillTanList(int) override {}
+
+    bool Open = true;
+    bool ReadOnly = false;
+    QString File;
+    QStringList Recent;
+    int NodeKind = 1;
+    int SelectedKey = -1;
+    QStringList Calls;
+
+private:
+    TSecretList FKeys;
+    std::map<QString, std::unique_ptr<QAction>> FActions;
+};
+
+void AddKey(TSecretList& keys, int category, const QString& description, const QString& remarks = {}) {
+    auto key = std::make_unique<TSecret>(&keys);
+    key->SetDescription(Ansi(description));
+    key->SetLogin(Ansi(QStringLiteral("login-") + description));
+    key->SetPassword(Ansi(QStringLiteral("pw-") + description));
+    key->SetReference(Ansi(QStringLiteral("ref-") + description));
+    key->SetURL(Ansi(QStringLiteral("www.example.org/") + description));
+    key->SetRemarks(Ansi(remarks));
+    key->SetCategory(static_cast<unsigned char>(category));
+    keys.Add(std::move(key));
+}
+
+void AddTanList(TSecretList& keys, const QString& name, int count, int used) {
+    auto list = std::make_unique<TTanList>(&keys);
+    list->SetName(Ansi(name));
+    TTanList* added = keys.TanLists().Items(keys.TanLists().Add(std::move(list)));
+    for (int i = 0; i < count; ++i)
+        added->AddTan(std::to_string(100000 + i), "", i < used);
+}
+
+// The text of the document (tables and paragraphs as lines).
+QString PlainText(const THtmlView& view) {
+    return view.document()->toPlainText();
+}
+
+} // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void IncludeDirectives_data();
+    void IncludeDirectives();
+    void IncludeDirectivesWithoutDocument_data();
+    void IncludeDirectivesWithoutDocument();
+    void ValuesFromTheFileAreText();
+    void ShortFileNames_data();
+    void ShortFileNames();
+    void ShowStartPagePicksThePage_data();
+    void ShowStartPagePicksThePage();
+    void LinkActions_data();
+    void LinkActions();
+    void LinksAndTheEnabledState_data();
+    void LinksAndTheEnabledState();
+    void RecentFileBeyondTheListRaises();
+    void ResourceLinksLoadTemplates();
+    void PagesRenderWithTheirResources();
+    void ClickOnARenderedLinkRunsItsAction();
+    void PrintKeyPrintsTheGivenKeyAndForgetsIt();
+
+private:
+    std::unique_ptr<TPagesHost> FHost;
+    std::unique_ptr<THtmlView> FView;
+    std::unique_ptr<TStartPages> FPages;
+};
+
+void TestPages::init() {
+    FHost = std::make_unique<TPagesHost>();
+    TSecretList& keys = FHost->Keys();
+    keys.SetMasterPassword("geheim");
+    keys.Categories() = {"Bank", Ansi(QStringLiteral("Büro <&> \"Co\" 50%2"))};
+    AddKey(keys, 1, QStringLiteral("Giro"), QStringLiteral("erste Zeile\r\nzweite <b>Zeile</b>"));
+    AddKey(keys, 1, QStringLiteral("Depot"));
+    AddKey(keys, 1, QStringLiteral("Karte"));
+    AddKey(keys, 0, QStringLiteral("<i>\"Mail\" & 'Co'</i>"));
+    AddTanList(keys, QStringLiteral("Giro"), 100, 63);
+    AddTanList(keys, QStringLiteral("<Spar&Co>"), 2, 0);
+    FHost->File = QStringLiteral("/home/anna/Dokumente/<schl&uuml;ssel>.trl");
+    FHost->Recent = {QStringLiteral("/tmp/a&b.trl"), QStringLiteral("/home/anna/Dokumente/Schlüssel.trl")};
+    FView = std::make_unique<THtmlView>();
+    FView->resize(800, 600);
+    FPages = std::make_unique<TStartPages>(*FHost, *FView);
+}
+
+void TestPages::cleanup() {
+    FPages.reset();
+    FView.reset();
+    FHost.reset();
+}
+
+void TestPages::IncludeDirectives_data() {
+    QTest::addColumn<QString>("directive");
+    QTest::addColumn<int>("selectedKey");
+    QTest::addColumn<QString>("expected");
+
+    const QString recent0 = QStringLiteral("<a href=\"action://MRU0\">/tmp/a&amp;b.trl</a>");
+    const QString recent1 = QStringLiteral("<a href=\"action://MRU1\">/home/anna ... te/Schlüssel.trl</a>");
+    QTest::newRow("mrulist") << "mrulist" << -1 << recent0 + "<br>" + recent1;
+    QTest::newRow("mrulistpara, class as written")
+        << "MRUListParaList" << -1
+        << "<p class=\"List\">" + recent0 + "</p><p class=\"List\">" + recent1 + "</p>";
+    const QString office = QStringLiteral("Büro &lt;&amp;&gt; &quot;Co&quot; 50%2");
+    QTest::newRow("catlist") << "catlist" << -1
+                             << "<a href=\"action://CAT-1\">Alle (4)</a><br>"
+                                "<a href=\"action://CAT1\">Bank (3)</a><br>"
+                                "<a href=\"action://CAT2\">" +
+                                    office +
+                                    " (0)</a><br>"
+                                    "<a href=\"action://CAT0\">Nicht abgelegt (1)</a><br>";
+    QTest::newRow("catlistpara")
+        << "catlistparalist" << -1
+        << "<p class=\"list\"><a href=\"action://CAT-1\">Alle (4)</a></p>"
+           "<p class=\"list\"><a href=\"action://CAT1\">Bank (3)</a></p>"
+           "<p class=\"list\"><a href=\"action://CAT2\">" +
+               office +
+               " (0)</a></p>"
+               "<p class=\"list\"><a href=\"action://CAT0\">Nicht abgelegt (1)</a></p>";
+    QTest::newRow("tanlistlist") << "tanlistlist" << -1
+                                 << "<a href=\"action://TANLIST0\">Giro (100)</a><br>"
+                                    "<a href=\"action://TANLIST1\">&lt;Spar&amp;Co&gt; (2)</a><br>";
+    QTest::newRow("tanlistpara")
+        << "tanlistparalist" << -1
+        << "<p class=\"list\"><a href=\"action://TANLIST0\">Giro (37 von 100)</a></p>"
+           "<p class=\"list\"><a href=\"action://TANLIST1\">&lt;Spar&amp;Co&gt; (2 von 2)</a></p>";
+    QTest::newRow("tanlistactionlist") << "TanListActionList" << -1
+                                       << "<p><a href=\"action://TANLIST0\">Giro</a><br>"
+                                          "<a href=\"action://TANLIST1\">&lt;Spar&amp;Co&gt;</a><br></p>";
+    QTest::newRow("filename") << "filename" << -1 << "/home/anna/Dokumente/&lt;schl&amp;uuml;ssel&gt;.trl";
+    QTest::newRow("filenameonly") << "FileNameOnly" << -1 << "&lt;schl&amp;uuml;ssel&gt;.trl";
+    QTest::newRow("key_name") << "key_name" << 3 << "&lt;i&gt;&quot;Mail&quot; &amp; &#39;Co&#39;&lt;/i&gt;";
+    QTest::newRow("key_login") << "key_login" << 1 << "login-Depot";
+    QTest::newRow("key_password") << "KEY_PASSWORD" << 1 << "pw-Depot";
+    QTest::newRow("key_reference") << "key_reference" << 2 << "ref-Karte";
+    QTest::newRow("key_url") << "key_url" << 0 << "www.example.org/Giro";
+    QTest::newRow("key_remarks") << "key_remarks" << 0 << "erste Zeile<br>zweite &lt;b&gt;Zeile&lt;/b&gt;";
+    QTest::newRow("key field without a selected key") << "key_name" << -1 << "";
+    QTest::newRow("unknown key field") << "key_secret" << 0 << "";
+    QTest::newRow("program_version") << "program_version" << -1 << "4.10";
+    QTest::newRow("unknown") << "mrulistx" << -1 << "";
+}
+
+void TestPages::IncludeDirectives() {
+    QFETCH(QString, directive);
+    QFETCH(int, selectedKey);
+    QFETCH(QString, expected);
+    FHost->SelectedKey = selectedKey;
+    QCOMPARE(FPages->IncludeText(directive), expected);
+}
+
+void TestPages::IncludeDirectivesWithoutDocument_data() {
+    QTest::addColumn<QString>("directive");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("masterPassword");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("mrulist, empty") << "mrulist" << false << false << "(leere Liste)";
+    QTest::newRow("mrulistpara, empty") << "mrulistparalist" << false << false << "(leere Liste)";
+    QTest::newRow("catlist needs a document") << "catlist" << false << false << "";
+    QTest::newRow("catlistpara needs a document") << "catlistparalist" << false << false << "";
+    QTest::newRow("tanlistlist needs a document") << "tanlistlist" << false << false << "";
+    QTest::newRow("tanlistpara needs a document") << "tanlistparalist" << false << false << "";
+    QTest::newRow("tanlistactionlist needs a document") << "tanlistactionlist" << false << false << "";
+    QTest::newRow("no tan lists, lines") << "tanlistlist" << true << true << "Keine Listen definiert<br>";
+    QTest::newRow("no tan lists, paragraphs")
+        << "tanlistparalist" << true << true << "Keine Listen definiert<br>";
+    QTest::newRow("no tan lists, action list")
+        << "tanlistactionlist" << true << true << "<p>Keine Listen definiert</p>";
+    QTest::newRow("new document") << "filename" << true << true << "neue Datei";
+    QTest::newRow("new document, name only") << "filenameonly" << true << true << "neue Datei";
+    QTest::newRow("no document") << "filename" << false << false << "keine";
+    QTest::newRow("no document, name only") << "filenameonly" << false << false << "keine";
+}
+
+void TestPages::IncludeDirectivesWithoutDocument() {
+    QFETCH(QString, directive);
+    QFETCH(bool, open);
+    QFETCH(bool, masterPassword);
+    QFETCH(QString, expected);
+    TSecretList& keys = FHost->Keys();
+    keys.Clear();
+    if (masterPassword)
+        keys.SetMasterPassword("geheim");
+    FHost->Open = open;
+    FHost->File.clear();
+    FHost->Recent.clear();
+    QCOMPARE(FPages->IncludeText(directive), expected);
+}
+
+void TestPages::ValuesFromTheFileAreText() {
+    // Markup in a key's fields must print as the characters typed, and the
+    // remark's line break must survive as one.
+    FHost->SelectedKey = 3;
+    FPages->LoadPage("HT_KEY");
+    const QString text = PlainText(*FView);
+    QVERIFY2(text.contains(QStringLiteral("<i>\"Mail\" & 'Co'</i>")), qPrintable(text));
+    FHost->SelectedKey = 0;
+    FPages->LoadPage("HT_KEY");
+    QVERIFY2(PlainText(*FView).contains(QStringLiteral("erste Zeile\nzweite <b>Zeile</b>")),
+             qPrintable(PlainText(*FView)));
+
+    FPages->ShowStartPage();
+    QCOMPARE(FView->PageName(), QStringLiteral("HT_KEYS"));
+    QVERIFY(PlainText(*FView).contains(QStringLiteral("Büro <&> \"Co\" 50%2 (0)")));
+    QVERIFY(PlainText(*FView).contains(QStringLiteral("Schlüssel aus <schl&uuml;ssel>.trl")));
+}
+
+void TestPages::ShortFileNames_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short") << "/tmp/a.trl"
+                           << "/tmp/a.trl";
+    QTest::newRow("25 characters") << "/home/anna/schluessel.trl"
+                                   << "/home/anna/schluessel.trl";
+    QTest::newRow("26 characters") << "/home/anna/schluessel1.trl"
+                                   << "/home/anna ... /schluessel1.trl";
+    QTest::newRow("long, with umlaut") << "C:\\Dokumente und Einstellungen\\Schlüssel.trl"
+                                       << "C:\\Dokumen ... en\\Schlüssel.trl";
+}
+
+void TestPages::ShortFileNames() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(TStartPages::ShortFileName(path), expected);
+}
+
+void TestPages::ShowStartPagePicksThePage_data() {
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("nodeKind");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("no document") << false << 3 << "HT_HOME";
+    QTest::newRow("keys root") << true << 1 << "HT_KEYS";
+    QTest::newRow("category") << true << 2 << "HT_KEYS";
+    QTest::newRow("tan lists root") << true << 3 << "HT_TANS";
+    QTest::newRow("tan list") << true << 4 << "HT_KEYS";
+    QTest::newRow("welcome") << true << 5 << "HT_HOME";
+    QTest::newRow("empty tree") << true << 6 << "HT_KEYS";
+}
+
+void TestPages::ShowStartPagePicksThePage() {
+    QFETCH(bool, open);
+    QFETCH(int, nodeKind);
+    QFETCH(QString, page);
+    FHost->Open = open;
+    FHost->NodeKind = nodeKind;
+    FPages->ShowStartPage();
+    QCOMPARE(FView->PageName(), page);
+}
+
+void TestPages::LinkActions_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("open file") << "action://OPENFILE" << true << "acOpenFile";
+    QTest::newRow("new file") << "action://newfile" << true << "acNewFile";
+    QTest::newRow("about") << "action://ABOUT" << true << "acHelpAbout";
+    QTest::newRow("homepage") << "action://HOMEPAGE" << true << "acHelpHomepage";
+    QTest::newRow("check version") << "action://CHECKVERSION" << true << "acHelpCheckUpdates";
+    QTest::newRow("recent file") << "action://MRU1" << true << "OpenRecentFile 1";
+    QTest::newRow("recent file, one digit only") << "action://MRU12" << true << "OpenRecentFile 1";
+    QTest::newRow("recent file, no digit") << "action://MRUx" << true << "OpenRecentFile 0";
+    QTest::newRow("category, lower case") << "action://cat2" << true << "ShowCategory 2";
+    QTest::newRow("all keys") << "action://CAT-1" << true << "ShowCategory -1";
+    QTest::newRow("category with blanks") << "action://CAT 0 " << true << "ShowCategory 0";
+    QTest::newRow("category, no number") << "action://CATx" << true << "ShowCategory -1";
+    QTest::newRow("tan list") << "action://TANLIST1" << true << "ShowTanList 1";
+    QTest::newRow("tan list, no number") << "action://tanlist" << true << "ShowTanList -1";
+    QTest::newRow("clear recent files") << "action://CLEARMRULIST" << true << "ClearRecentFiles";
+    QTest::newRow("new key") << "action://NEWKEY" << true << "acNewKey";
+    QTest::newRow("new category") << "action://NEWCATEGORY" << true << "acNewCategory";
+    QTest::newRow("new tan list") << "action://NEWTANLIST" << true << "acNewTanList";
+    QTest::newRow("master password") << "action://CHANGEMASTERPASSWORD" << true << "acMasterpassword";
+    QTest::newRow("import") << "action://IMPORTLIST" << true << "acImportFile";
+    QTest::newRow("export") << "action://EXPORTLIST" << true << "acExportFile";
+    QTest::newRow("next tan") << "action://GETNEXTTAN" << true << "acGetNextTan";
+    QTest::newRow("unknown action") << "action://FORMAT" << true << "";
+    QTest::newRow("other scheme") << "http://example.org/" << false << "";
+}
+
+void TestPages::LinkActions() {
+    QFETCH(QString, target);
+    QFETCH(bool, handled);
+    QFETCH(QString, call);
+    QCOMPARE(FPages->HotSpotClick(target), handled);
+    QCOMPARE(FHost->Calls, call.isEmpty() ? QStringList() : QStringList{call});
+}
+
+void TestPages::LinksAndTheEnabledState_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("runs");
+
+    // The links stand for the operations, not for the commands...
+    QTest::newRow("new key from the keys overview") << "action://NEWKEY"
+                                                    << "acNewKey" << false << false << true;
+    QTest::newRow("next tan without lists") << "action://GETNEXTTAN"
+                                            << "acGetNextTan" << false << false << true;
+    // ...but the master password only changes while its command allows it...
+    QTest::newRow("master password, disabled") << "action://CHANGEMASTERPASSWORD"
+                                               << "acMasterpassword" << false << false << false;
+    // ...and a read-only document is not changed behind the disabled commands.
+    QTest::newRow("read-only: new key") << "action://NEWKEY"
+                                        << "acNewKey" << false << true << false;
+    QTest::newRow("read-only: new category") << "action://NEWCATEGORY"
+                                             << "acNewCategory" << false << true << false;
+    QTest::newRow("read-only: import stays") << "action://IMPORTLIST"
+                                             << "acImportFile" << true << true << true;
+}
+
+void TestPages::LinksAndTheEnabledState() {
+    QFETCH(QString, target);
+    QFETCH(QString, command);
+    QFETCH(bool, enabled);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, runs);
+    FHost->Action(command)->setEnabled(enabled);
+    FHost->ReadOnly = readOnly;
+    QVERIFY(FPages->HotSpotClick(target));
+    QCOMPARE(FHost->Calls, runs ? QStringList{command} : QStringList());
+}
+
+void TestPages::RecentFileBeyondTheListRaises() {
+    QVERIFY_THROWS_EXCEPTION(EListError, FPages->HotSpotClick("action://MRU2"));
+    FHost->Recent.clear();
+    QVERIFY_THROWS_EXCEPTION(EListError, FPages->HotSpotClick("action://MRU0"));
+    QVERIFY(FHost->Calls.isEmpty());
+}
+
+void TestPages::ResourceLinksLoadTemplates() {
+    QVERIFY(FPages->HotSpotClick("res://ht_tans"));
+    QCOMPARE(FView->PageName(), QStringLiteral("HT_TANS"));
+    const QString shown = PlainText(*FView);
+    // Names that are no template, or reach outside the pages, change nothing.
+    for (const char* target : {"res://HT_NONE", "res://../pages/HT_HOME", "res://"}) {
+        QVERIFY(FPages->HotSpotClick(target));
+        QCOMPARE(FView->PageName(), QStringLiteral("HT_TANS"));
+        QCOMPARE(PlainText(*FView), shown);
+    }
+    QVERIFY(FHost->Calls.isEmpty());
+}
+
+void TestPages::PagesRenderWithTheirResources() {
+    // Welcome page of a closed document: the stylesheet and the padlock come
+    // from the resources, the recent list is filled.
+    FHost->Open = false;
+    FHost->Recent.clear();
+    FPages->ShowStartPage();
+    QCOMPARE(FView->documentTitle(), QStringLiteral("Tresoria Startseite"));
+    const QString home = PlainText(*FView);
+    for (const QString& text :
+         {QStringLiteral("Version 4.10 "), QStringLiteral("Willkommen"), QStringLiteral("Passwörter"),
+          QStringLiteral("Eine vorhandene Datei öffnen"), QStringLiteral("Klicken Sie auf das Schloß"),
+          QStringLiteral("Zuletzt benutzt"), QStringLiteral("(leere Liste)"),
+          QStringLiteral("Liste löschen")})
+        QVERIFY2(home.contains(text), qPrintable(text));
+    const QImage lock =
+        FView->document()->resource(QTextDocument::ImageResource, QUrl("res://BMP_LOCK")).value<QImage>();
+    QCOMPARE(lock.size(), QSize(128, 128));
+
+    // The title paragraph takes its colour from the stylesheet.
+    QTextBlock title;
+    for (QTextBlock block = FView->document()->begin(); block.isValid(); block = block.next())
+        if (block.text() == u"Tresoria")
+            title = block;
+    QVERIFY(title.isValid());
+    QCOMPARE(title.charFormat().foreground().color(), QColor(0x24, 0x89, 0xDB));
+
+    // Headings keep the size the stylesheet gives them, and background
+    // pictures stay on the cells instead of tiling again behind each paragraph.
+    QTextBlock heading;
+    for (QTextBlock block = FView->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == u"Willkommen")
+            heading = block;
+        QVERIFY(block.blockFormat().background().style() != Qt::TexturePattern);
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QVERIFY(it.fragment().charFormat().background().style() != Qt::TexturePattern);
+    }
+    QVERIFY(heading.isValid());
+    QCOMPARE(heading.begin().fragment().charFormat().font().pointSizeF(), 12.0);
+    const QTextTable* layout =
+        qobject_cast<QTextTable*>(FView->document()->rootFrame()->childFrames().value(0));
+    QVERIFY(layout);
+    QCOMPARE(layout->cellAt(0, 0).format().background().style(), Qt::TexturePattern);
+
+    // A strip repeated only across is handed over lengthened with its last row.
+    const QImage strip = FView->document()
+                             ->resource(QTextDocument::ImageResource, QUrl("res://BMP_HEADER2#repeat-x"))
+                             .value<QImage>();
+    QCOMPARE(strip.width(), 23);
+    QVERIFY(strip.height() > 39 * 10);
+    QCOMPARE(strip.pixel(5, strip.height() - 1), strip.pixel(5, 38));
+
+    // Every picture of the pages exists at its size.
+    const std::map<QString, QSize> pictures = {{"BMP_LOCK", {128, 128}},
+                                               {"BMP_HEADER", {16, 70}},
+                                               {"BMP_HEADER2", {23, 39}},
+                                               {"BMP_HEADER3", {17, 60}},
+                                               {"BMP_HEADER4", {17, 60}}};
+    for (const auto& [name, size] : pictures) {
+        QImage image;
+        QVERIFY(image.loadFromData(THtmlView::ResourceData(name)));
+        QCOMPARE(image.size(), size);
+    }
+
+    FHost->Open = true;
+    FHost->NodeKind = 3;
+    FPages->ShowStartPage();
+    QCOMPARE(FView->documentTitle(), QStringLiteral("Tresoria TAN-Listen"));
+    const QString tans = PlainText(*FView);
+    for (const QString& text :
+         {QStringLiteral("TAN-Listen aus <schl&uuml;ssel>.trl"), QStringLiteral("Giro (37 von 100)"),
+          QStringLiteral("Die nächste unverbrauchte TAN"), QStringLiteral("Alle (4)"),
+          QStringLiteral("Nicht abgelegt (1)")})
+        QVERIFY2(tans.contains(text), qPrintable(text));
+}
+
+void TestPages::ClickOnARenderedLinkRunsItsAction() {
+    FPages->ShowStartPage();
+    FView->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
+    // Find the "Bank" link on the keys overview and click it.
+    QTextCursor found;
+    for (QTextBlock block = FView->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref() == u"action://CAT1") {
+                found = QTextCursor(FView->document());
+                found.setPosition(it.fragment().position() + 1);
+            }
+    QVERIFY(!found.isNull());
+    const QPoint at = FView->cursorRect(found).center();
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(FHost->Calls, QStringList{"ShowCategory 1"});
+}
+
+void TestPages::PrintKeyPrintsTheGivenKeyAndForgetsIt() {
+    // The page shows the key handed over, not the one selected in the list.
+    FHost->SelectedKey = 0;
+    QString printed;
+    connect(FView->document(), &QTextDocument::contentsChanged, this, [&] {
+        if (!FView->document()->isEmpty())
+            printed = PlainText(*FView);
+    });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("key.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    FPages->PrintKey(*FHost->Keys().Items(2), printer);
+
+    QVERIFY2(printed.contains("Bezeichnung") && printed.contains("Karte") && printed.contains("pw-Karte"),
+             qPrintable(printed));
+    QVERIFY(!printed.contains("Giro"));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QVERIFY(file.size() > 1000);
+    // The password does not stay behind in the hidden view.
+    QVERIFY(FView->document()->toPlainText().trimmed().isEmpty());
+    QVERIFY(FView->PageName().isEmpty());
+}
+
+QTEST_MAIN(TestPages)
+#include "test_pages.moc"

@@ -1,0 +1,294 @@
+#include "tr_pages.h"
+
+#include "tr_class.h"
+#include "tr_codepage.h"
+#include "tr_host.h"
+#include "tr_htmlview.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace {
+
+// Node kinds of the category tree that pick a page of their own.
+constexpr int kTanListsRootKind = 3;
+constexpr int kWelcomeKind = 5;
+
+const QString kEmptyRecentList = QStringLiteral("(leere Liste)");
+const QString kNoTanLists = QStringLiteral("Keine Listen definiert");
+
+QString FromAnsi(const AnsiString& text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
+
+// Everything taken from a key file or a file name is text, never markup.
+QString Escape(const QString& text) {
+    return text.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;"));
+}
+
+QString EscapeWithBreaks(const QString& text) {
+    QString html = Escape(text);
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    html.replace(u'\r', QStringLiteral("<br>"));
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html;
+}
+
+QString Link(const QString& target, const QString& text) {
+    return QStringLiteral("<a href=\"action://%1\">%2</a>").arg(target, text);
+}
+
+QString Paragraph(const QString& paraClass, const QString& content) {
+    return QStringLiteral("<p class=\"%1\">%2</p>").arg(Escape(paraClass), content);
+}
+
+// Whole number after a link prefix, -1 when the rest is none.
+int LinkNumber(const QString& rest) {
+    bool ok = false;
+    const int number = rest.trimmed().toInt(&ok);
+    return ok ? number : -1;
+}
+
+} // namespace
+
+TStartPages::TStartPages(TMainHost& host, THtmlView& view, QObject* parent)
+    : QObject(parent), FHost(host), FView(view) {
+    FView.SetIncludeHandler([this](const QString& name) { return IncludeText(name); });
+    connect(&FView, &THtmlView::HotSpotClick, this, [this](const QString& target) { HotSpotClick(target); });
+}
+
+void TStartPages::ShowStartPage() {
+    if (!FHost.IsFileOpen()) {
+        LoadPage(QStringLiteral("HT_HOME"));
+        return;
+    }
+    switch (FHost.SelectedNodeKind()) {
+    case kTanListsRootKind:
+        LoadPage(QStringLiteral("HT_TANS"));
+        break;
+    case kWelcomeKind:
+        LoadPage(QStringLiteral("HT_HOME"));
+        break;
+    default:
+        LoadPage(QStringLiteral("HT_KEYS"));
+        break;
+    }
+}
+
+void TStartPages::LoadPage(const QString& name) {
+    FView.LoadPage(name);
+}
+
+void TStartPages::PrintKey(const TSecret& key, QPrinter& printer) {
+    FPrintKey = &key;
+    LoadPage(QStringLiteral("HT_KEY"));
+    FPrintKey = nullptr;
+    FView.PrintPage(printer);
+    // The page holds the key's password in the clear: keep it no longer than
+    // the printing needs. Page 0 shows a start page again when it is next shown.
+    FView.ClearPage();
+}
+
+QString TStartPages::ShortFileName(const QString& path) {
+    if (path.size() < 26)
+        return path;
+    return path.left(10) + QStringLiteral(" ... ") + path.right(16);
+}
+
+QString TStartPages::IncludeText(const QString& name) {
+    const QString lower = name.toLower();
+    const bool open = FHost.IsFileOpen();
+    // A class name follows these prefixes as written in the template.
+    const auto paraClass = [&name] { return name.mid(11); };
+
+    if (lower == u"mrulist")
+        return RecentFileList({});
+    if (lower.startsWith(u"mrulistpara"))
+        return RecentFileList(paraClass());
+    if (lower == u"catlist")
+        return open ? CategoryList({}) : QString();
+    if (lower.startsWith(u"catlistpara"))
+        return open ? CategoryList(paraClass()) : QString();
+    if (lower == u"tanlistlist")
+        return open ? TanListCounts({}) : QString();
+    if (lower.startsWith(u"tanlistpara"))
+        return open ? TanListCounts(paraClass()) : QString();
+    if (lower == u"tanlistactionlist")
+        return open ? TanListNames() : QString();
+    if (lower == u"filename")
+        return DocumentName(true);
+    if (lower == u"filenameonly")
+        return DocumentName(false);
+    if (lower.startsWith(u"key_"))
+        return KeyField(lower);
+    if (lower == u"program_version")
+        return Escape(FHost.ProgramVersion());
+    return {};
+}
+
+QString TStartPages::RecentFileList(const std::optional<QString>& paraClass) const {
+    const QStringList files = FHost.RecentFiles();
+    if (files.isEmpty())
+        return kEmptyRecentList;
+    QStringList links;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString link = Link(QStringLiteral("MRU%1").arg(i), Escape(ShortFileName(files[i])));
+        links << (!paraClass ? link : Paragraph(*paraClass, link));
+    }
+    return links.join(!paraClass ? QStringLiteral("<br>") : QString());
+}
+
+QString TStartPages::CategoryList(const std::optional<QString>& paraClass) const {
+    const TSecretList& keys = FHost.Keys();
+    QString html;
+    const auto add = [&](int category, const QString& caption) {
+        const QString link =
+            Link(QStringLiteral("CAT%1").arg(category),
+                 QStringLiteral("%1 (%2)").arg(caption, QString::number(keys.CountInCategory(category))));
+        html += !paraClass ? link + QStringLiteral("<br>") : Paragraph(*paraClass, link);
+    };
+    add(-1, QStringLiteral("Alle"));
+    const auto& names = keys.Categories();
+    for (int n = 1; n <= static_cast<int>(names.size()); ++n)
+        add(n, Escape(FromAnsi(names[n - 1])));
+    add(0, QStringLiteral("Nicht abgelegt"));
+    return html;
+}
+
+QString TStartPages::TanListCounts(const std::optional<QString>& paraClass) const {
+    const TTanListList& lists = FHost.Keys().TanLists();
+    if (lists.Count() == 0)
+        return kNoTanLists + QStringLiteral("<br>");
+    QString html;
+    for (int j = 0; j < lists.Count(); ++j) {
+        const TTanList* list = lists.Items(j);
+        const QString name = Escape(FromAnsi(list->Name()));
+        if (!paraClass) {
+            html += Link(QStringLiteral("TANLIST%1").arg(j),
+                         QStringLiteral("%1 (%2)").arg(name, QString::number(list->Count()))) +
+                    QStringLiteral("<br>");
+        } else {
+            const QString counts =
+                QStringLiteral("%1 (%2 von %3)")
+                    .arg(name, QString::number(list->UnusedCount()), QString::number(list->Count()));
+            html += Paragraph(*paraClass, Link(QStringLiteral("TANLIST%1").arg(j), counts));
+        }
+    }
+    return html;
+}
+
+QString TStartPages::TanListNames() const {
+    const TTanListList& lists = FHost.Keys().TanLists();
+    if (lists.Count() == 0)
+        return QStringLiteral("<p>") + kNoTanLists + QStringLiteral("</p>");
+    QString html = QStringLiteral("<p>");
+    for (int j = 0; j < lists.Count(); ++j)
+        html += Link(QStringLiteral("TANLIST%1").arg(j), Escape(FromAnsi(lists.Items(j)->Name()))) +
+                QStringLiteral("<br>");
+    return html + QStringLiteral("</p>");
+}
+
+QString TStartPages::DocumentName(bool withFolder) const {
+    const QString fileName = FHost.FileName();
+    if (fileName.isEmpty())
+        return FHost.Keys().MasterPassword().empty() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
+    return Escape(withFolder ? fileName : QFileInfo(fileName).fileName());
+}
+
+const TSecret* TStartPages::SelectedKey() {
+    if (FPrintKey)
+        return FPrintKey;
+    const int index = FHost.SelectedKeyIndex();
+    if (index < 0 || index >= FHost.Keys().Count())
+        return nullptr;
+    return FHost.Keys().Items(index);
+}
+
+QString TStartPages::KeyField(const QString& name) {
+    AnsiString (TSecret::*getter)() const = nullptr;
+    if (name == u"key_name")
+        getter = &TSecret::Description;
+    else if (name == u"key_login")
+        getter = &TSecret::Login;
+    else if (name == u"key_password")
+        getter = &TSecret::Password;
+    else if (name == u"key_reference")
+        getter = &TSecret::Reference;
+    else if (name == u"key_url")
+        getter = &TSecret::URL;
+    else if (name == u"key_remarks")
+        getter = &TSecret::Remarks;
+    else
+        return {};
+    const TSecret* key = SelectedKey();
+    if (!key)
+        return {};
+    return EscapeWithBreaks(FromAnsi((key->*getter)()));
+}
+
+bool TStartPages::HotSpotClick(const QString& target) {
+    static const QString resScheme = QStringLiteral("res://");
+    static const QString actionScheme = QStringLiteral("action://");
+    if (target.startsWith(resScheme, Qt::CaseInsensitive)) {
+        LoadPage(target.mid(resScheme.size()).toUpper());
+        return true;
+    }
+    if (target.startsWith(actionScheme, Qt::CaseInsensitive)) {
+        RunAction(target.mid(actionScheme.size()).toUpper());
+        return true;
+    }
+    return false;
+}
+
+void TStartPages::RunAction(const QString& action) {
+    if (action == u"OPENFILE") {
+        RunCommand(QStringLiteral("acOpenFile"));
+    } else if (action == u"NEWFILE") {
+        RunCommand(QStringLiteral("acNewFile"));
+    } else if (action == u"ABOUT") {
+        RunCommand(QStringLiteral("acHelpAbout"));
+    } else if (action == u"HOMEPAGE") {
+        RunCommand(QStringLiteral("acHelpHomepage"));
+    } else if (action == u"CHECKVERSION") {
+        RunCommand(QStringLiteral("acHelpCheckUpdates"));
+    } else if (action.startsWith(u"MRU")) {
+        const QChar digit = action.size() > 3 ? action[3] : QChar();
+        const int entry = (digit >= u'0' && digit <= u'9') ? digit.unicode() - u'0' : 0;
+        if (entry >= FHost.RecentFiles().size())
+            throw EListError("Der Eintrag " + std::to_string(entry) +
+                             " steht nicht in der Liste der zuletzt benutzten Dateien.");
+        FHost.OpenRecentFile(entry);
+    } else if (action.startsWith(u"CAT")) {
+        FHost.ShowCategory(LinkNumber(action.mid(3)));
+    } else if (action.startsWith(u"TANLIST")) {
+        FHost.ShowTanList(LinkNumber(action.mid(7)));
+    } else if (action == u"CLEARMRULIST") {
+        FHost.ClearRecentFiles();
+    } else if (action == u"NEWKEY") {
+        RunCommand(QStringLiteral("acNewKey"));
+    } else if (action == u"NEWCATEGORY") {
+        RunCommand(QStringLiteral("acNewCategory"));
+    } else if (action == u"NEWTANLIST") {
+        RunCommand(QStringLiteral("acNewTanList"));
+    } else if (action == u"CHANGEMASTERPASSWORD") {
+        // Only while the command is enabled, like its menu item.
+        if (QAction* command = FHost.Action(QStringLiteral("acMasterpassword")))
+            command->trigger();
+    } else if (action == u"IMPORTLIST") {
+        RunCommand(QStringLiteral("acImportFile"));
+    } else if (action == u"EXPORTLIST") {
+        RunCommand(QStringLiteral("acExportFile"));
+    } else if (action == u"GETNEXTTAN") {
+        RunCommand(QStringLiteral("acGetNextTan"));
+    }
+}
+
+void TStartPages::RunCommand(const QString& name) {
+    QAction* command = FHost.Action(name);
+    if (!command)
+        return;
+    if (FHost.IsReadOnly())
+        command->trigger();
+    else
+        emit command->triggered(command->isChecked());
+}

@@ -1,0 +1,58 @@
+// The start pages shown in hvKeys: the welcome page, the keys overview and the
+// TAN lists overview, and the print page of one key. The templates are program
+// resources; this class fills their include directives from the document and
+// runs the window's commands for their "action://" links.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QPrinter;
+class THtmlView;
+class TMainHost;
+class TSecret;
+
+class TStartPages : public QObject {
+    Q_OBJECT
+public:
+    TStartPages(TMainHost& host, THtmlView& view, QObject* parent = nullptr);
+
+    // Loads the page that fits the document state and the category tree's node.
+    void ShowStartPage();
+    // Loads a template by its resource name; an unknown name changes nothing.
+    void LoadPage(const QString& name);
+    // Fills the print page "HT_KEY" with the key's data and prints it. The page
+    // stays in the view until the next ShowStartPage.
+    void PrintKey(const TSecret& key, QPrinter& printer);
+
+    // The text of an include directive (name as written in the template).
+    QString IncludeText(const QString& name);
+    // A click on a link of the page; returns whether the program handled it.
+    bool HotSpotClick(const QString& target);
+
+    // The short form of a recent file's path shown on the pages.
+    static QString ShortFileName(const QString& path);
+
+private:
+    void RunAction(const QString& action);
+    // Runs a command of the window. Links call the operations whatever the
+    // enabled state of their commands, except in read-only mode: there they
+    // may not change the document behind the disabled commands' back.
+    void RunCommand(const QString& name);
+    const TSecret* SelectedKey();
+
+    // Without a paragraph class the entries are lines, with one paragraphs.
+    QString RecentFileList(const std::optional<QString>& paraClass) const;
+    QString CategoryList(const std::optional<QString>& paraClass) const;
+    QString TanListCounts(const std::optional<QString>& paraClass) const;
+    QString TanListNames() const;
+    QString DocumentName(bool withFolder) const;
+    QString KeyField(const QString& name);
+
+    TMainHost& FHost;
+    THtmlView& FView;
+    // The key the print page shows while PrintKey loads it.
+    const TSecret* FPrintKey = nullptr;
+};
