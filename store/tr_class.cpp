@@ -64,6 +64,11 @@ TSecret::TSecret(TSecretList* owner) : FOwner(owner) {
     FCreationDate = FExpirationDate = ScrambleText(PackDate(0), key);
 }
 
+TSecret::TSecret(TSecretList* owner, const TSecret& like)
+    : Icon(like.Icon), History(like.History), FOwner(owner), FLogin(like.FLogin), FPassword(like.FPassword),
+      FReference(like.FReference), FDescription(like.FDescription), FRemarks(like.FRemarks), FURL(like.FURL),
+      FCreationDate(like.FCreationDate), FExpirationDate(like.FExpirationDate), FCategory(like.FCategory) {}
+
 AnsiString& TSecret::HeldRef(TSecretField field) {
     switch (field) {
     case TSecretField::Description:

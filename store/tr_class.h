@@ -57,6 +57,10 @@ enum class TSecretField {
 class TSecret {
 public:
     explicit TSecret(TSecretList* owner);
+    // A new key of the same collection as like, with like's held values, symbol and
+    // history: the key file reader creates every key as a copy of one new key
+    // instead of scrambling the same blank fields again for each.
+    TSecret(TSecretList* owner, const TSecret& like);
     TSecret(const TSecret&) = delete;
     TSecret& operator=(const TSecret&) = delete;
 

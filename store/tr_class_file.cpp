@@ -149,8 +149,9 @@ int TKeyFileReader::Read() {
             FList.Categories().push_back(TrimTrailingBlanks(ScrambleText(field, FKey)));
     }
 
+    const TSecret blank(&FList);
     for (unsigned i = 0; i < keyCount && FStream.Remaining() > 0; ++i) {
-        auto key = std::make_unique<TSecret>(&FList);
+        auto key = std::make_unique<TSecret>(&FList, blank);
         ReadKey(*key);
         FList.Add(std::move(key));
     }
@@ -356,6 +357,7 @@ private:
         Scrambled(WordToText(static_cast<std::uint16_t>(held.size())));
         FStream.WriteText(held);
     }
+    template <class TItem, class TField> void Held(const TItem& item, TField field, std::size_t width);
     void WriteKey(const TSecret& key);
     void WriteTanList(const TTanList& list);
 
@@ -384,16 +386,27 @@ void TKeyFileWriter::Write() {
         WriteTanList(*FList.TanLists().Items(i));
 }
 
+// A held value of the stored width goes out as it is; only the rare other one is
+// refitted (which costs unscrambling the master key again).
+template <class TItem, class TField>
+void TKeyFileWriter::Held(const TItem& item, TField field, std::size_t width) {
+    const AnsiString& held = item.Held(field);
+    if (held.size() == width)
+        FStream.WriteText(held);
+    else
+        FStream.WriteText(item.HeldForFile(field));
+}
+
 void TKeyFileWriter::WriteKey(const TSecret& key) {
     for (TSecretField field :
          {TSecretField::Description, TSecretField::Login, TSecretField::Password, TSecretField::Reference})
-        FStream.WriteText(key.HeldForFile(field));
+        Held(key, field, kTextWidth);
     Counted(key.Held(TSecretField::Remarks));
-    FStream.WriteText(key.HeldForFile(TSecretField::URL));
+    Held(key, TSecretField::URL, kUrlWidth);
     Byte(key.Category());
     Byte(key.Icon);
-    FStream.WriteText(key.HeldForFile(TSecretField::CreationDate));
-    FStream.WriteText(key.HeldForFile(TSecretField::ExpirationDate));
+    Held(key, TSecretField::CreationDate, kDateWidth);
+    Held(key, TSecretField::ExpirationDate, kDateWidth);
     Counted(ScrambleText(key.HistoryText(), FKey));
 }
 
@@ -406,16 +419,18 @@ void TKeyFileWriter::WriteTanList(const TTanList& list) {
     Scrambled(WordToText(static_cast<std::uint16_t>(list.Count())) +
               ByteToText(static_cast<std::uint8_t>(list.TanLength)) +
               ByteToText(static_cast<std::uint8_t>(extra)));
-    FStream.WriteText(list.HeldNameForFile());
+    FStream.WriteText(list.HeldName().size() == kTextWidth ? list.HeldName() : list.HeldNameForFile());
     const bool withBen = list.Kind != 2 && list.BenLength > 0;
     for (int i = 0; i < list.Count(); ++i) {
         const TTan& tan = *list.Items(i);
-        FStream.WriteText(tan.HeldForFile(TTanField::Tan));
+        Held(tan, TTanField::Tan, static_cast<std::size_t>(list.TanLength));
         if (withBen)
-            FStream.WriteText(tan.HeldForFile(TTanField::Ben));
-        for (TTanField field : {TTanField::Used, TTanField::Date, TTanField::Amount, TTanField::Currency,
-                                TTanField::Description})
-            FStream.WriteText(tan.HeldForFile(field));
+            Held(tan, TTanField::Ben, static_cast<std::size_t>(list.BenLength));
+        Held(tan, TTanField::Used, 1);
+        Held(tan, TTanField::Date, kDateWidth);
+        Held(tan, TTanField::Amount, 4);
+        Held(tan, TTanField::Currency, kCurrencyWidth);
+        Held(tan, TTanField::Description, kTextWidth);
     }
 }
 
@@ -440,14 +455,15 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
 
-    std::string bytes;
-    if (S_ISREG(st.st_mode))
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // A regular file is read into a buffer of its size; anything else, or a file that
+    // grows meanwhile, grows the buffer as it comes.
+    std::string bytes(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0, '\0');
     std::size_t used = 0;
+    char probe[4096];
     for (;;) {
-        if (bytes.size() == used)
-            bytes.resize(std::max<std::size_t>(used + 65536, bytes.capacity()));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        const bool intoBuffer = used < bytes.size();
+        const ssize_t n = intoBuffer ? ::read(fd, bytes.data() + used, bytes.size() - used)
+                                     : ::read(fd, probe, sizeof probe);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -455,6 +471,8 @@ std::string ReadWholeFile(const std::string& fileName) {
         }
         if (n == 0)
             break;
+        if (!intoBuffer)
+            bytes.append(probe, static_cast<std::size_t>(n));
         used += static_cast<std::size_t>(n);
     }
     bytes.resize(used);
