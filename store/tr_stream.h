@@ -67,6 +67,7 @@ public:
     std::size_t Position() const override { return FPosition; }
     void SetPosition(std::size_t position) override { FPosition = position; }
     std::size_t Size() const override { return FSize; }
+    char* Memory() const { return FData; }
 
 private:
     char* FData;
