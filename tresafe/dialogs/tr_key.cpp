@@ -335,6 +335,11 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     connect(btOk, &QPushButton::clicked, this, &TwKeyProperties::OkClicked);
     connect(btCancel, &QPushButton::clicked, this, &TwKeyProperties::CancelClicked);
     connect(btGenerate, &QPushButton::clicked, this, &TwKeyProperties::GenerateClicked);
+    connect(pcKeyProperties, &QTabWidget::currentChanged, this, [this](int page) {
+        // The page cannot change while the history editor is open.
+        if (page != kPageHistory && nbHistory->currentIndex() == kHistoryEditor)
+            pcKeyProperties->setCurrentIndex(kPageHistory);
+    });
     connect(btEditHistory, &QPushButton::clicked, this, &TwKeyProperties::EditHistory);
     connect(btClearHistory, &QPushButton::clicked, this, &TwKeyProperties::ClearHistory);
 }

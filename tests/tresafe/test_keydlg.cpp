@@ -1,0 +1,403 @@
+#include "tl_ctrls.h"
+#include "tl_utils.h"
+#include "tr_class.h"
+#include "tr_key.h"
+#include "tr_placement.h"
+#include "tr_pwgen.h"
+#include "tr_symbols.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs the script on the dialog once it is shown modally.
+void WhenShown(std::function<void(TwKeyProperties&)> script) {
+    QTimer::singleShot(0, [script] {
+        auto* dialog = qobject_cast<TwKeyProperties*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        script(*dialog);
+        // A failed check leaves the script early: never leave the dialog waiting.
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+}
+
+// Types characters the test library's key table does not know.
+void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+double Day(int year, int month, int day) {
+    return EncodeDate(year, month, day);
+}
+
+QString Today() {
+    return QDate::currentDate().toString(FormatSettings().ShortDateFormat);
+}
+
+struct TFixture {
+    TSecretList Keys;
+    TSecret* Key;
+    int Changes = 0;
+
+    TFixture() {
+        Keys.SetMasterPassword("geheim");
+        Keys.Categories() = {"Bank", "Auto", "Zugang"};
+        auto key = std::make_unique<TSecret>(&Keys);
+        Key = key.get();
+        Keys.Add(std::move(key));
+        Key->SetDescription("Girokonto");
+        Key->SetLogin("max");
+        Key->SetPassword("alt1");
+        Key->SetRemarks("Zeile 1\r\nZeile 2");
+        Key->SetCategory(2);
+        Key->Icon = 3;
+        Key->SetCreationDate(Day(2010, 2, 1));
+        Key->History = {"erstes (01.01.2009 - 01.02.2010 10:00:00)"};
+        Keys.SetModified(false);
+        Keys.OnChange = [this](TSecretList&) { ++Changes; };
+    }
+};
+
+} // namespace
+
+class TestKeyDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void UnchangedOkStoresNothing();
+    void EachFieldCountsAsChange_data();
+    void EachFieldCountsAsChange();
+    void PasswordChangeAddsHistoryLine();
+    void HistoryLineText();
+    void NewKeyHistoryAndPresets_data();
+    void NewKeyHistoryAndPresets();
+    void ClearedHistoryIsStored();
+    void HistoryEditorEnterCommitsThenCloses();
+    void HistoryEditorCancelDropsAndPageStays();
+    void ImpossibleExpiryDateStoresNone();
+    void UnstorableDateKeepsDialogOpen();
+    void EditsRefuseForeignCharactersAndLength();
+    void GeneratedPasswordSetsCreationDate();
+    void SymbolBeyondPicturesIsKept();
+    void Placement_data();
+    void Placement();
+};
+
+void TestKeyDialog::UnchangedOkStoresNothing() {
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([](TwKeyProperties& d) {
+        QCOMPARE(d.txHeadline->text(), QString("Bearbeiten Sie die Daten des Schlüssels \"Girokonto\"."));
+        QCOMPARE(d.cbCategory->currentText(), QString("Auto"));
+        QCOMPARE(d.cbCategory->itemText(0), QString("nicht eingeordnet"));
+        QCOMPARE(d.edExpirationDate->text(), QString());
+        QCOMPARE(d.lbHistory->count(), 1);
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QCOMPARE(f.Changes, 0);
+    QVERIFY(!f.Keys.Modified());
+    QCOMPARE(f.Key->History.size(), std::size_t(1));
+
+    TwKeyProperties cancelled;
+    WhenShown([](TwKeyProperties& d) {
+        d.edDescription->setText("anders");
+        d.btCancel->click();
+    });
+    QVERIFY(!cancelled.EditKey(f.Key));
+    QCOMPARE(f.Key->Description(), std::string("Girokonto"));
+    QCOMPARE(f.Changes, 0);
+}
+
+void TestKeyDialog::EachFieldCountsAsChange_data() {
+    QTest::addColumn<QString>("field");
+    for (const char* field : {"edDescription", "edLogin", "edReference", "edURL", "edRemarks", "cbCategory",
+                              "cbIcon", "edCreationDate", "edExpirationDate"})
+        QTest::newRow(field) << QString(field);
+}
+
+void TestKeyDialog::EachFieldCountsAsChange() {
+    QFETCH(QString, field);
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([field](TwKeyProperties& d) {
+        if (field == "edRemarks")
+            d.edRemarks->setPlainText("neu");
+        else if (field == "cbCategory")
+            d.cbCategory->setCurrentIndex(0);
+        else if (field == "cbIcon")
+            d.cbIcon->setCurrentIndex(1);
+        else if (field == "edCreationDate")
+            d.edCreationDate->SetAsDate(Day(2011, 5, 6));
+        else if (field == "edExpirationDate")
+            d.edExpirationDate->SetAsDate(Day(2030, 1, 1));
+        else
+            d.findChild<QLineEdit*>(field)->setText("Neu");
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QVERIFY(f.Keys.Modified());
+    // Only a password change writes history.
+    QCOMPARE(f.Key->History.size(), std::size_t(1));
+    QCOMPARE(f.Key->Password(), std::string("alt1"));
+    if (field == "edRemarks")
+        QCOMPARE(f.Key->Remarks(), std::string("neu"));
+    if (field == "cbCategory")
+        QCOMPARE(int(f.Key->Category()), 0);
+    if (field == "cbIcon")
+        QCOMPARE(int(f.Key->Icon), 1);
+    if (field == "edExpirationDate")
+        QCOMPARE(f.Key->ExpirationDate(), Day(2030, 1, 1));
+    if (field == "edDescription")
+        QCOMPARE(f.Key->Description(), std::string("Neu"));
+}
+
+void TestKeyDialog::PasswordChangeAddsHistoryLine() {
+    TFixture f;
+    for (const char* password : {"neu2", "alt1"}) {
+        TwKeyProperties dialog;
+        WhenShown([password](TwKeyProperties& d) {
+            d.edPassword->setText(password);
+            d.btOk->click();
+        });
+        QVERIFY(dialog.EditKey(f.Key));
+    }
+    QCOMPARE(f.Key->History.size(), std::size_t(3));
+    const QString first = QString::fromStdString(f.Key->History[1]);
+    const QString second = QString::fromStdString(f.Key->History[2]);
+    QVERIFY2(first.startsWith("alt1 (01.02.2010 - " + Today() + ' '), qPrintable(first));
+    QVERIFY2(second.startsWith("neu2 (" + Today() + " - " + Today() + ' '), qPrintable(second));
+    QCOMPARE(f.Key->Password(), std::string("alt1"));
+    QCOMPARE(f.Key->CreationDate(), DateToDayNumber(QDate::currentDate()));
+}
+
+void TestKeyDialog::HistoryLineText() {
+    const QDateTime at(QDate(2024, 3, 15), QTime(9, 5, 7));
+    const QString date = at.date().toString(FormatSettings().ShortDateFormat);
+    QCOMPARE(TwKeyProperties::HistoryLine("abc", Day(2023, 1, 2), at),
+             "abc (" + QDate(2023, 1, 2).toString(FormatSettings().ShortDateFormat) + " - " + date +
+                 " 09:05:07)");
+    QCOMPARE(TwKeyProperties::HistoryLine("abc", 0, at), "abc (" + date + " 09:05:07)");
+}
+
+void TestKeyDialog::NewKeyHistoryAndPresets_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<int>("category");
+    QTest::newRow("password, category 2") << "pw" << 2 << 2;
+    QTest::newRow("no password, category 3") << "" << 3 << 3;
+    QTest::newRow("preset equal to the count") << "pw" << 4 << 0;
+    QTest::newRow("preset beyond the count") << "" << 200 << 0;
+}
+
+void TestKeyDialog::NewKeyHistoryAndPresets() {
+    QFETCH(QString, password);
+    QFETCH(int, preset);
+    QFETCH(int, category);
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([&](TwKeyProperties& d) {
+        QCOMPARE(d.txHeadline->text(), QString("Geben Sie die Daten des neuen Schlüssels ein."));
+        QCOMPARE(d.edCreationDate->AsDate(), DateToDayNumber(QDate::currentDate()));
+        QCOMPARE(d.edExpirationDate->text(), QString());
+        QCOMPARE(d.cbIcon->currentIndex(), 0);
+        QCOMPARE(d.lbHistory->count(), 0);
+        d.edDescription->setText("Neu");
+        d.edPassword->setText(password);
+        d.btOk->click();
+    });
+    QVERIFY(dialog.NewKey(f.Keys, preset));
+    QCOMPARE(f.Keys.Count(), 2);
+    const TSecret& key = *f.Keys.Items(1);
+    QCOMPARE(key.Description(), std::string("Neu"));
+    QCOMPARE(int(key.Category()), category);
+    if (password.isEmpty()) {
+        QVERIFY(key.History.empty());
+    } else {
+        QCOMPARE(key.History.size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(key.History[0]).startsWith(" (" + Today() + ' '),
+                 key.History[0].c_str());
+    }
+    QVERIFY(f.Keys.Modified());
+
+    TwKeyProperties cancelled;
+    WhenShown([](TwKeyProperties& d) { d.btCancel->click(); });
+    QVERIFY(!cancelled.NewKey(f.Keys, 0));
+    QCOMPARE(f.Keys.Count(), 2);
+}
+
+void TestKeyDialog::ClearedHistoryIsStored() {
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([](TwKeyProperties& d) {
+        d.pcKeyProperties->setCurrentIndex(2);
+        d.btClearHistory->click();
+        QCOMPARE(d.lbHistory->count(), 0);
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QVERIFY(f.Key->History.empty());
+    QVERIFY(f.Keys.Modified());
+}
+
+void TestKeyDialog::HistoryEditorEnterCommitsThenCloses() {
+    TFixture f;
+    TwKeyProperties dialog;
+    bool stayedOpen = false;
+    WhenShown([&](TwKeyProperties& d) {
+        d.pcKeyProperties->setCurrentIndex(2);
+        d.btEditHistory->click();
+        QVERIFY(d.HistoryEditorOpen());
+        QCOMPARE(d.edHistory->toPlainText(), QString::fromStdString(f.Key->History[0]));
+        d.edHistory->selectAll();
+        QTest::keyClicks(d.edHistory, "eins");
+        QTest::keyClick(d.edHistory, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(d.edHistory, "zwei");
+        QTest::keyClick(d.edHistory, Qt::Key_Return);
+        stayedOpen = d.isVisible() && !d.HistoryEditorOpen();
+        QCOMPARE(d.lbHistory->count(), 2);
+        QTest::keyClick(d.lbHistory, Qt::Key_Return);
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QVERIFY(stayedOpen);
+    QCOMPARE(f.Key->History, (std::vector<std::string>{"eins", "zwei"}));
+}
+
+void TestKeyDialog::HistoryEditorCancelDropsAndPageStays() {
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([&](TwKeyProperties& d) {
+        d.pcKeyProperties->setCurrentIndex(2);
+        d.btEditHistory->click();
+        d.edHistory->setPlainText("verworfen");
+        // The page cannot change while the editor is open.
+        d.pcKeyProperties->setCurrentIndex(0);
+        QCOMPARE(d.pcKeyProperties->currentIndex(), 2);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.HistoryEditorOpen());
+        QCOMPARE(d.lbHistory->item(0)->text(), QString::fromStdString(f.Key->History[0]));
+        d.pcKeyProperties->setCurrentIndex(0);
+        QCOMPARE(d.pcKeyProperties->currentIndex(), 0);
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QVERIFY(!f.Keys.Modified());
+}
+
+void TestKeyDialog::ImpossibleExpiryDateStoresNone() {
+    TFixture f;
+    f.Key->SetExpirationDate(Day(2030, 1, 1));
+    TwKeyProperties dialog;
+    WhenShown([](TwKeyProperties& d) {
+        d.edExpirationDate->setText("31.02.2031");
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QCOMPARE(f.Key->ExpirationDate(), 0.0);
+}
+
+void TestKeyDialog::UnstorableDateKeepsDialogOpen() {
+    // The key file holds dates up to 24 February 5448 only.
+    TFixture f;
+    int beeps = 0;
+    auto previous = SetBeepHook([&] { ++beeps; });
+    TwKeyProperties dialog;
+    WhenShown([&](TwKeyProperties& d) {
+        d.edExpirationDate->SetAsDate(Day(6000, 1, 1));
+        d.btOk->click();
+        QVERIFY(d.isVisible());
+        QCOMPARE(beeps, 1);
+        d.edExpirationDate->SetAsDate(Day(5448, 2, 24));
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    SetBeepHook(previous);
+    QCOMPARE(f.Key->ExpirationDate(), Day(5448, 2, 24));
+}
+
+void TestKeyDialog::EditsRefuseForeignCharactersAndLength() {
+    TwKeyProperties dialog;
+    int beeps = 0;
+    auto previous = SetBeepHook([&] { ++beeps; });
+    dialog.show();
+    TypeText(dialog.edDescription, QString("Ä€") + QChar(0x0416) + "x");
+    QCOMPARE(dialog.edDescription->text(), QString("Ä€x"));
+    QTest::keyClicks(dialog.edURL, QString(100, 'u'));
+    QCOMPARE(dialog.edURL->text().size(), 80);
+    QTest::keyClicks(dialog.edLogin, QString(50, 'l'));
+    QCOMPARE(dialog.edLogin->text().size(), 40);
+    TypeText(dialog.edRemarks, QString("a") + QChar(0x4E2D) + "b");
+    QCOMPARE(dialog.edRemarks->toPlainText(), QString("ab"));
+    QVERIFY(beeps >= 2);
+    SetBeepHook(previous);
+}
+
+void TestKeyDialog::GeneratedPasswordSetsCreationDate() {
+    TFixture f;
+    TwKeyProperties dialog;
+    QString generated;
+    WhenShown([&](TwKeyProperties& d) {
+        QTimer::singleShot(0, [&] {
+            auto* generator = qobject_cast<TwGeneratePassword*>(QApplication::activeModalWidget());
+            QVERIFY(generator);
+            generated = generator->GetPassword();
+            generator->findChild<QPushButton*>("btOk")->click();
+        });
+        d.btGenerate->click();
+        QCOMPARE(d.edPassword->text(), generated);
+        QCOMPARE(d.edCreationDate->AsDate(), DateToDayNumber(QDate::currentDate()));
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QCOMPARE(QString::fromStdString(f.Key->Password()), generated);
+    QCOMPARE(f.Key->History.size(), std::size_t(2));
+}
+
+void TestKeyDialog::SymbolBeyondPicturesIsKept() {
+    TFixture f;
+    f.Key->Icon = static_cast<unsigned char>(KeySymbolCount() + 5);
+    TwKeyProperties dialog;
+    WhenShown([](TwKeyProperties& d) {
+        QCOMPARE(d.cbIcon->count(), KeySymbolCount());
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QVERIFY(!f.Keys.Modified());
+    QCOMPARE(int(f.Key->Icon), KeySymbolCount() + 5);
+}
+
+void TestKeyDialog::Placement_data() {
+    QTest::addColumn<QPoint>("owner");
+    QTest::addColumn<QPoint>("expected");
+    // Work area 0,0 1000x800; dialog 300x200.
+    QTest::newRow("beside the owner") << QPoint(100, 100) << QPoint(150, 150);
+    QTest::newRow("pulled back from the right") << QPoint(700, 100) << QPoint(650, 150);
+    QTest::newRow("pulled back from the bottom") << QPoint(100, 600) << QPoint(150, 550);
+    QTest::newRow("both edges") << QPoint(900, 700) << QPoint(650, 550);
+}
+
+void TestKeyDialog::Placement() {
+    QFETCH(QPoint, owner);
+    QFETCH(QPoint, expected);
+    QCOMPARE(DialogPosition(owner, QSize(300, 200), QRect(0, 0, 1000, 800)), expected);
+}
+
+QTEST_MAIN(TestKeyDialog)
+#include "test_keydlg.moc"
