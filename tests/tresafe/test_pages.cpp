@@ -117,6 +117,8 @@ private slots:
     void init();
     void cleanup();
 
+    void ExpandIncludes_data();
+    void ExpandIncludes();
     void IncludeDirectives_data();
     void IncludeDirectives();
     void IncludeDirectivesWithoutDocument_data();
@@ -164,6 +166,30 @@ void TestPages::cleanup() {
     FPages.reset();
     FView.reset();
     FHost.reset();
+}
+
+void TestPages::ExpandIncludes_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("spacing and case as written") << "<p><!--#  FileName   --></p>"
+                                                 << "<p>[FileName]</p>";
+    QTest::newRow("adjacent") << "<!--#a --><!--#b-->"
+                              << "[a][b]";
+    QTest::newRow("plain comments stay") << "<!-- note --><!--#a -->"
+                                         << "<!-- note -->[a]";
+    QTest::newRow("across lines") << "x<!--#a\n -->y"
+                                  << "x[a]y";
+    QTest::newRow("texts put in are not expanded again") << "<!--#loop -->"
+                                                         << "<!--#loop -->!";
+}
+
+void TestPages::ExpandIncludes() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    const auto handler = [](const QString& name) {
+        return name == u"loop" ? QStringLiteral("<!--#loop -->!") : u'[' + name + u']';
+    };
+    QCOMPARE(THtmlView::ExpandIncludes(html, handler), expected);
 }
 
 void TestPages::IncludeDirectives_data() {
