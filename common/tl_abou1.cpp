@@ -22,6 +22,7 @@ TwTolvaneAbout::TwTolvaneAbout(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(339, 255);
+    setFont(DialogFont());
 
     auto* band = new QWidget(this);
     band->setGeometry(0, 0, 339, 81);

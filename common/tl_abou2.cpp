@@ -33,6 +33,7 @@ TwTolvaneAboutV2::TwTolvaneAboutV2(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(440, 310);
+    setFont(DialogFont());
 
     auto* body = new QWidget(this);
     body->setGeometry(0, 0, 440, 269);
@@ -41,21 +42,21 @@ TwTolvaneAboutV2::TwTolvaneAboutV2(QWidget* owner) : QDialog(owner) {
     white.setColor(QPalette::Window, Qt::white);
     body->setPalette(white);
     imLogo = new QLabel(body);
-    imLogo->setGeometry(164, 12, 260, 60);
+    imLogo->setGeometry(152, 12, 272, 60);
     imIcon = new QLabel(body);
-    imIcon->setGeometry(16, 16, 128, 128);
+    imIcon->setGeometry(12, 16, 128, 128);
     txVersion = new QLabel(body);
-    txVersion->setGeometry(164, 84, 260, 17);
+    txVersion->setGeometry(152, 84, 272, 17);
     QFont bold = txVersion->font();
     bold.setBold(true);
     txVersion->setFont(bold);
-    (new QLabel(QStringLiteral("E-Mail:"), body))->setGeometry(164, 120, 76, 17);
-    txEMail = Link(body, QRect(240, 120, 184, 17), "txEMail");
-    (new QLabel(QStringLiteral("Homepage:"), body))->setGeometry(164, 142, 76, 17);
-    txUrl = Link(body, QRect(240, 142, 184, 17), "txUrl");
+    (new QLabel(QStringLiteral("E-Mail:"), body))->setGeometry(148, 120, 70, 17);
+    txEMail = Link(body, QRect(220, 120, 212, 17), "txEMail");
+    (new QLabel(QStringLiteral("Homepage:"), body))->setGeometry(148, 142, 70, 17);
+    txUrl = Link(body, QRect(220, 142, 212, 17), "txUrl");
     txUpdate = new QLabel(body);
-    txUpdate->setGeometry(164, 164, 76, 17);
-    txCheckUpdate = Link(body, QRect(240, 164, 196, 17), "txCheckUpdate");
+    txUpdate->setGeometry(148, 164, 70, 17);
+    txCheckUpdate = Link(body, QRect(220, 164, 216, 17), "txCheckUpdate");
     txUpdate->hide();
     txCheckUpdate->hide();
 

@@ -43,6 +43,7 @@ TwTolvaneAboutV3::TwTolvaneAboutV3(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
+    setFont(DialogFont());
     setWindowTitle(QStringLiteral("Programminformation"));
 
     const QString family = QFontDatabase::families().contains(QStringLiteral("Trebuchet MS"))
@@ -68,13 +69,14 @@ TwTolvaneAboutV3::TwTolvaneAboutV3(QWidget* owner) : QDialog(owner) {
     txVersion->setFont(version);
     txVersion->setPalette(orange);
 
-    imIcon = Label(this, QString(), QRect(16, kHeaderHeight + 16, 128, 128));
+    imIcon = Label(this, QString(), QRect(12, kHeaderHeight + 16, 128, 128));
     imIcon->setPixmap(DesignIcon());
 
-    const int column = 164;
-    const int value = 240;
+    const int column = 148;
+    const int value = 220;
     int y = kHeaderHeight + 20;
-    txCopyright = Label(this, QStringLiteral(TR_LEGAL_COPYRIGHT), QRect(column, y, kWidth - column - 16, 17));
+    txCopyright =
+        Label(this, QString::fromUtf8(TR_LEGAL_COPYRIGHT), QRect(column, y, kWidth - column - 16, 17));
     y += 36;
     txEMailLabel = Label(this, QStringLiteral("E-Mail:"), QRect(column, y, value - column, 17));
     txEMail = Link(this, QRect(value, y, kWidth - value - 16, 17), "txEMail");
@@ -83,7 +85,7 @@ TwTolvaneAboutV3::TwTolvaneAboutV3(QWidget* owner) : QDialog(owner) {
     txUrl = Link(this, QRect(value, y, kWidth - value - 16, 17), "txUrl");
     y += 22;
     txUpdate = Label(this, QStringLiteral("Update:"), QRect(column, y, value - column, 17));
-    txCheckUpdate = Link(this, QRect(value, y, kWidth - value - 8, 17), "txCheckUpdate");
+    txCheckUpdate = Link(this, QRect(value, y, kWidth - value - 4, 17), "txCheckUpdate");
     txCheckUpdate->setText(QStringLiteral("prüfen ob eine neuere Version vorliegt"));
     txUpdate->hide();
     txCheckUpdate->hide();

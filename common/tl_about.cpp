@@ -42,16 +42,16 @@ QString TwoDigits(unsigned short value) {
 
 TtvVersionResource ProgramVersionResource() {
     return {
-        {QStringLiteral("CompanyName"), QStringLiteral(TR_COMPANY_NAME)},
-        {QStringLiteral("FileDescription"), QStringLiteral(TR_FILE_DESCRIPTION)},
-        {QStringLiteral("FileVersion"), QStringLiteral(TR_FILE_VERSION)},
-        {QStringLiteral("InternalName"), QStringLiteral(TR_INTERNAL_NAME)},
-        {QStringLiteral("LegalCopyright"), QStringLiteral(TR_LEGAL_COPYRIGHT)},
-        {QStringLiteral("LegalTradeMarks"), QStringLiteral(TR_LEGAL_TRADEMARKS)},
-        {QStringLiteral("OriginalFilename"), QStringLiteral(TR_ORIGINAL_FILENAME)},
-        {QStringLiteral("ProductName"), QStringLiteral(TR_PRODUCT_NAME)},
-        {QStringLiteral("ProductVersion"), QStringLiteral(TR_PRODUCT_VERSION)},
-        {QStringLiteral("Comments"), QStringLiteral(TR_COMMENTS)},
+        {QStringLiteral("CompanyName"), QString::fromUtf8(TR_COMPANY_NAME)},
+        {QStringLiteral("FileDescription"), QString::fromUtf8(TR_FILE_DESCRIPTION)},
+        {QStringLiteral("FileVersion"), QString::fromUtf8(TR_FILE_VERSION)},
+        {QStringLiteral("InternalName"), QString::fromUtf8(TR_INTERNAL_NAME)},
+        {QStringLiteral("LegalCopyright"), QString::fromUtf8(TR_LEGAL_COPYRIGHT)},
+        {QStringLiteral("LegalTradeMarks"), QString::fromUtf8(TR_LEGAL_TRADEMARKS)},
+        {QStringLiteral("OriginalFilename"), QString::fromUtf8(TR_ORIGINAL_FILENAME)},
+        {QStringLiteral("ProductName"), QString::fromUtf8(TR_PRODUCT_NAME)},
+        {QStringLiteral("ProductVersion"), QString::fromUtf8(TR_PRODUCT_VERSION)},
+        {QStringLiteral("Comments"), QString::fromUtf8(TR_COMMENTS)},
     };
 }
 

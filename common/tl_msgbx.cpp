@@ -32,10 +32,9 @@ constexpr int kClientHeight = 226;
 constexpr int kBandHeight = 41;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-// Right-aligned buttons end this far from the client area's right edge (the
-// classic layout measured from the outer width, which includes a 3-pixel border
-// on each side, minus 16).
-constexpr int kRightMargin = 16 - 6;
+// Right-aligned buttons end this far from the client area's right edge, the
+// same as the gap between them, so that five standard buttons still fit.
+constexpr int kRightMargin = 8;
 
 const TtvTextEntry kTexts[] = {
     {"BtnYes", "&Ja", "&Yes"},
@@ -158,6 +157,7 @@ TwTvMessage::TwTvMessage(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    setFont(DialogFont());
     setWindowTitle(MessageBoxCaption.isEmpty() ? QGuiApplication::applicationDisplayName()
                                                : MessageBoxCaption);
 
@@ -195,7 +195,8 @@ TwTvMessage::TwTvMessage(QWidget* owner) : QDialog(owner) {
 
     nbContent = new QStackedWidget(pnMessage);
     nbContent->setObjectName(QStringLiteral("nbContent"));
-    nbContent->setGeometry(44, 4, 373, 137);
+    // One pixel narrower than 373, so that it ends at the window's edge.
+    nbContent->setGeometry(44, 4, 372, 137);
 
     auto* pageMessage = new QWidget;
     pageMessage->setObjectName(QStringLiteral("Meldung"));
@@ -289,7 +290,10 @@ void TwTvMessage::SetButtons(TMessageButtons buttons) {
             continue;
         auto* button = new QPushButton(Translator->Text(kind.Ident), pnButtons);
         button->setObjectName(QLatin1String(kind.Ident));
-        button->setGeometry(left, 8, kButtonWidth, kButtonHeight);
+        // Standard size, wider only where the desktop's font needs it.
+        const int width = std::max(
+            kButtonWidth, button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + 8);
+        button->setGeometry(left, 8, width, kButtonHeight);
         button->setProperty("resultCode", kind.Result);
         button->setProperty("isDefault", IsDefaultButton(kind.Bit, buttons));
         button->setProperty("isEscape", IsEscapeButton(kind.Bit, buttons));
@@ -299,7 +303,7 @@ void TwTvMessage::SetButtons(TMessageButtons buttons) {
         button->show();
         connect(button, &QPushButton::clicked, this, [this, button] { ButtonClicked(button); });
         FButtonList.push_back(button);
-        left += kButtonWidth + 8;
+        left += width + 8;
     }
     if (QPushButton* button = DefaultButton())
         button->setDefault(true);
@@ -495,7 +499,26 @@ void TwTvMessage::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void TwTvMessage::LayoutFields() {
+    // The edits start at 116 unless a label needs more room in the desktop's font.
+    int labels = 0;
+    for (QLabel* label : {txOldPassword, txPassword, txPassword2, txParameter})
+        if (!label->isHidden() && label->parentWidget() == nbContent->currentWidget())
+            labels =
+                std::max(labels, label->fontMetrics().horizontalAdvance(QString(label->text()).remove(u'&')));
+    const int left = std::max(116, 8 + labels + 8);
+    for (QWidget* field : std::initializer_list<QWidget*>{edOldPassword, edPassword, edPassword2}) {
+        field->move(left, field->y());
+    }
+    for (QWidget* field : std::initializer_list<QWidget*>{edParameter, cbParameterList}) {
+        field->setGeometry(left, field->y(), 116 + 241 - left, field->height());
+    }
+    for (QLabel* label : {txOldPassword, txPassword, txPassword2, txParameter})
+        label->resize(left - 8 - 3, label->height());
+}
+
 void TwTvMessage::showEvent(QShowEvent* event) {
+    LayoutFields();
     QDialog::showEvent(event);
     QWidget* first = nullptr;
     switch (FMode) {

@@ -163,6 +163,7 @@ protected:
 
 private:
     void AlignButtons();
+    void LayoutFields();
     void ButtonClicked(QPushButton* button);
     void PaintIcon(QWidget* target);
     void FailCheck(const char* headlineIdent, const QString& text, QLineEdit* field, bool selectBeforeShow);

@@ -35,6 +35,12 @@ QRect DesktopWorkArea(const QWidget* widget) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+QFont DialogFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    return font;
+}
+
 QWidget* ApplicationMainForm() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(widget) && widget->isVisible())

@@ -4,6 +4,7 @@
 // observe them without a sound card or a browser.
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QValidator>
@@ -19,6 +20,10 @@ QString JoinPath(const QString& dir, const QString& name);
 // The desktop area without panels and task bars, of the screen that shows the
 // widget (the primary screen when there is none). right/bottom as in Qt.
 QRect DesktopWorkArea(const QWidget* widget = nullptr);
+
+// The font of the library's fixed-layout dialogs: the desktop's font at 8
+// points, the size their pixel layout was made for.
+QFont DialogFont();
 
 // The first visible top-level main window of the application, or nullptr.
 QWidget* ApplicationMainForm();

@@ -425,7 +425,7 @@ void TestMessageBox::InputBoxesWriteOnlyOnOk() {
         TBoxScript script({[](TwTvMessage& box) {
             QVERIFY(!box.edParameter->isVisibleTo(&box));
             QCOMPARE(box.cbParameter->y(), box.edParameter->y());
-            QTest::mouseClick(box.cbParameter, Qt::LeftButton);
+            QTest::mouseClick(box.cbParameter, Qt::LeftButton, {}, QPoint(6, box.cbParameter->height() / 2));
             QTest::mouseClick(box.FindButton(mrOk), Qt::LeftButton);
         }});
         QVERIFY(InputOptionBox("Kategorie löschen", "", "Schlüssel ebenfalls löschen", option));
