@@ -89,7 +89,8 @@ void CryptBody(std::string& bytes, bool encrypt) {
 
 class TKeyFileReader {
 public:
-    TKeyFileReader(TSecretList& list, TSecretMemoryStream& stream) : FList(list), FStream(stream) {}
+    TKeyFileReader(TSecretList& list, TSecretMemoryStream& stream, TStream& raw)
+        : FList(list), FStream(stream), FRaw(raw) {}
 
     int Read();
 
@@ -105,6 +106,8 @@ private:
 
     TSecretList& FList;
     TSecretMemoryStream& FStream;
+    TStream& FRaw; // the file's bytes after the first five, read as the parser goes
+    TDCP_rijndael FCipher;
     std::uint16_t FVersion = 0;
     AnsiString FKey; // the master key of the file
 };
@@ -120,11 +123,22 @@ int TKeyFileReader::Read() {
     if (FVersion > kKeyFileVersion)
         return 2;
     FStream.SetFormatVersion(FVersion);
+    // The content is decrypted as the parser reaches it, so a large file is never held
+    // twice, nor whole next to the collection it becomes.
+    TStream& raw = FRaw;
+    const std::size_t contentSize = kKeyFilePlainPrefix + raw.Remaining();
     if (FVersion >= kFirstEncryptedVersion) {
-        std::string bytes = FStream.TakeData();
-        DecryptKeyFileBody(bytes);
-        FStream.Assign(std::move(bytes));
-        FStream.SetPosition(kKeyFilePlainPrefix);
+        TDCP_sha1 hash;
+        FCipher.SetKeyFromPassphrase(FilePassphrase(), hash);
+        FStream.AttachSource(
+            [this, &raw](char* buffer, std::size_t count) {
+                TBufferViewStream output(buffer, count);
+                return FCipher.DecryptFromStream(raw, output, count);
+            },
+            contentSize);
+    } else {
+        FStream.AttachSource([&raw](char* buffer, std::size_t count) { return raw.Read(buffer, count); },
+                             contentSize);
     }
 
     // A header cut short is a damaged header; past it, records just end early.
@@ -437,47 +451,69 @@ void TKeyFileWriter::WriteTanList(const TTanList& list) {
 // ---------------------------------------------------------------------------
 // Files
 
-std::string ReadWholeFile(const std::string& fileName) {
-    auto fail = [&](int error) -> std::string {
-        throw EFOpenError("Die Datei \"" + fileName +
-                          "\" kann nicht geöffnet werden: " + std::strerror(error));
-    };
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    if (S_ISDIR(st.st_mode))
-        return fail(EISDIR);
-
-    // A regular file is read into a buffer of its size; anything else, or a file that
-    // grows meanwhile, grows the buffer as it comes.
-    std::string bytes(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0, '\0');
-    std::size_t used = 0;
-    char probe[4096];
-    for (;;) {
-        const bool intoBuffer = used < bytes.size();
-        const ssize_t n = intoBuffer ? ::read(fd, bytes.data() + used, bytes.size() - used)
-                                     : ::read(fd, probe, sizeof probe);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFileError("Fehler beim Lesen der Datei \"" + fileName + "\": " + std::strerror(errno));
+// A file opened for reading, read as a stream; a read error raises EFileError.
+class TFileReadStream : public TStream {
+public:
+    explicit TFileReadStream(const std::string& fileName) : FName(fileName) {
+        FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0)
+            FailOpen(errno);
+        struct stat st {};
+        if (::fstat(FFd, &st) != 0) {
+            const int error = errno;
+            ::close(FFd);
+            FailOpen(error);
         }
-        if (n == 0)
-            break;
-        if (!intoBuffer)
-            bytes.append(probe, static_cast<std::size_t>(n));
-        used += static_cast<std::size_t>(n);
+        if (S_ISDIR(st.st_mode)) {
+            ::close(FFd);
+            FailOpen(EISDIR);
+        }
+        FRegular = S_ISREG(st.st_mode);
+        FSize = FRegular ? static_cast<std::size_t>(st.st_size) : 0;
     }
-    bytes.resize(used);
-    return bytes;
-}
+    TFileReadStream(const TFileReadStream&) = delete;
+    TFileReadStream& operator=(const TFileReadStream&) = delete;
+    ~TFileReadStream() override { ::close(FFd); }
+
+    bool Regular() const { return FRegular; }
+
+    // Fewer bytes than asked only at the end of the file.
+    std::size_t Read(void* buffer, std::size_t count) override {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(FFd, static_cast<char*>(buffer) + done, count - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EFileError("Fehler beim Lesen der Datei \"" + FName + "\": " + std::strerror(errno));
+            }
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        FPosition += done;
+        return done;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::size_t Position() const override { return FPosition; }
+    void SetPosition(std::size_t position) override {
+        if (::lseek(FFd, static_cast<off_t>(position), SEEK_SET) >= 0)
+            FPosition = position;
+    }
+    // What the file held when it was opened; a file that shrinks meanwhile just ends early.
+    std::size_t Size() const override { return std::max(FSize, FPosition); }
+
+private:
+    [[noreturn]] void FailOpen(int error) const {
+        throw EFOpenError("Die Datei \"" + FName + "\" kann nicht geöffnet werden: " + std::strerror(error));
+    }
+
+    std::string FName;
+    int FFd = -1;
+    bool FRegular = false;
+    std::size_t FSize = 0;
+    std::size_t FPosition = 0;
+};
 
 } // namespace
 
@@ -489,13 +525,19 @@ void DecryptKeyFileBody(std::string& bytes) {
     CryptBody(bytes, false);
 }
 
-int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
+namespace {
+
+// Both entry points end here: the raw bytes of a file, from its first byte on.
+int LoadKeyFileFromStream(TSecretList& list, TStream& raw) {
     list.Clear();
     int result = 1;
     try {
         TSecretMemoryStream stream(&list);
-        stream.Assign(std::move(bytes));
-        result = TKeyFileReader(list, stream).Read();
+        std::string prefix(kKeyFilePlainPrefix, '\0');
+        prefix.resize(raw.Read(prefix.data(), prefix.size()));
+        stream.WriteText(prefix);
+        stream.SetPosition(0);
+        result = TKeyFileReader(list, stream, raw).Read();
     } catch (...) {
         list.Clear();
         throw;
@@ -505,6 +547,13 @@ int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
         list.Clear();
     list.SetModified(false);
     return result;
+}
+
+} // namespace
+
+int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
+    TMemoryStream raw(std::move(bytes));
+    return LoadKeyFileFromStream(list, raw);
 }
 
 std::string SaveKeyFileToBytes(const TSecretList& list) {
@@ -519,14 +568,24 @@ std::string SaveKeyFileToBytes(const TSecretList& list) {
 
 int TSecretList::LoadFromFile(const std::string& fileName) {
     Clear();
-    std::string bytes;
     try {
-        bytes = ReadWholeFile(fileName);
+        TFileReadStream file(fileName);
+        if (file.Regular())
+            return LoadKeyFileFromStream(*this, file);
+        // A pipe or device tells no size in advance: take all it gives first.
+        std::string bytes(65536, '\0');
+        std::size_t used = 0;
+        while (std::size_t n = file.Read(bytes.data() + used, bytes.size() - used)) {
+            used += n;
+            if (used == bytes.size())
+                bytes.resize(used * 2);
+        }
+        bytes.resize(used);
+        return LoadKeyFileFromBytes(*this, std::move(bytes));
     } catch (...) {
-        SetModified(false);
+        Clear();
         throw;
     }
-    return LoadKeyFileFromBytes(*this, std::move(bytes));
 }
 
 void TSecretList::SaveToFile(const std::string& fileName) {

@@ -27,7 +27,8 @@ TMemoryStream::~TMemoryStream() {
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    const std::size_t n = std::min(count, Remaining());
+    // Not Remaining(): a subclass may count a content larger than this buffer.
+    const std::size_t n = std::min(count, FPosition < FData.size() ? FData.size() - FPosition : 0);
     if (n > 0)
         std::memcpy(buffer, FData.data() + FPosition, n);
     FPosition += n;
@@ -94,8 +95,56 @@ void TSecretMemoryStream::WriteText(const std::string& text) {
 
 std::string TSecretMemoryStream::ReadFixed(std::size_t n) {
     std::string result(std::min(n, Remaining()), '\0');
-    Read(result.data(), result.size());
+    result.resize(Read(result.data(), result.size()));
     return result;
+}
+
+void TSecretMemoryStream::AttachSource(TSource source, std::size_t contentSize) {
+    FSource = std::move(source);
+    FContentSize = std::max(contentSize, FBase + TMemoryStream::Size());
+    FExhausted = FContentSize == FBase + TMemoryStream::Size();
+}
+
+std::size_t TSecretMemoryStream::Read(void* buffer, std::size_t count) {
+    if (FSource)
+        Pull(count);
+    return TMemoryStream::Read(buffer, count);
+}
+
+void TSecretMemoryStream::SetPosition(std::size_t position) {
+    TMemoryStream::SetPosition(position > FBase ? position - FBase : 0);
+}
+
+void TSecretMemoryStream::Pull(std::size_t count) {
+    // Large enough that pulling and dropping cost nothing next to the parsing, small
+    // next to a file of many keys; every record fits (at most about 128 KiB).
+    constexpr std::size_t kPullSize = 256 * 1024;
+    constexpr std::size_t kDropAfter = 1024 * 1024;
+    std::size_t position = TMemoryStream::Position();
+    const std::size_t held = TMemoryStream::Size();
+    if (FExhausted || (position <= held && held - position >= count))
+        return;
+
+    std::string window = TakeData();
+    if (position >= kDropAfter && position <= window.size()) {
+        window.erase(0, position);
+        FBase += position;
+        position = 0;
+    }
+    const std::size_t end = FBase + window.size();
+    const std::size_t missing = position + count > window.size() ? position + count - window.size() : 0;
+    std::size_t want = (std::max(missing, kPullSize) + 15) / 16 * 16;
+    want = std::min(want, FContentSize > end ? FContentSize - end : 0);
+    const std::size_t old = window.size();
+    window.resize(old + want);
+    const std::size_t got = want > 0 ? FSource(window.data() + old, want) : 0;
+    window.resize(old + got);
+    if (got < want || FBase + window.size() >= FContentSize) {
+        FExhausted = true;
+        FContentSize = FBase + window.size(); // a source that ended early ends the content
+    }
+    Assign(std::move(window));
+    TMemoryStream::SetPosition(position);
 }
 
 std::string TSecretMemoryStream::ReadCountedText(const std::string& key) {

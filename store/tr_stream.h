@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TSecretList;
@@ -95,7 +96,28 @@ public:
     // length field).
     std::string ReadCountedText(const std::string& key);
 
+    // Reading a large file without holding all of it at once: with a source attached
+    // the stream holds a window of the content, pulls further bytes from the source as
+    // reads need them and drops what lies well behind the position. Position and Size
+    // stay those of the whole content, contentSize bytes, whose start is what the
+    // stream already holds. A source returns fewer bytes than asked only at its end;
+    // it is asked for multiples of 16 bytes except at the end, so a block cipher can
+    // work chunk by chunk. Reads never go back before the window.
+    using TSource = std::function<std::size_t(char* buffer, std::size_t count)>;
+    void AttachSource(TSource source, std::size_t contentSize);
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Position() const override { return FBase + TMemoryStream::Position(); }
+    void SetPosition(std::size_t position) override;
+    std::size_t Size() const override { return FSource ? FContentSize : TMemoryStream::Size(); }
+
 private:
+    void Pull(std::size_t count);
+
     TSecretList* FOwner;
     std::uint16_t FFormatVersion = 110;
+    TSource FSource;
+    std::size_t FContentSize = 0;
+    std::size_t FBase = 0; // content offset of the window's first byte
+    bool FExhausted = false;
 };

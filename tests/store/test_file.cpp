@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using filetest::Describe;
 using filetest::ReadAll;
@@ -147,6 +149,74 @@ TEST(KeyFile, RoundTripKeepsEveryValue) {
     EXPECT_EQ(loaded.TanLists().Items(1)->Items(0)->Ben(), "abc");
     EXPECT_TRUE(loaded.TanLists().Items(0)->Items(0)->Used());
     EXPECT_FALSE(loaded.TanLists().Items(0)->Items(1)->Used());
+}
+
+// Several megabytes, with records of the largest size, read from a file, from memory and
+// from a pipe: the reader pulls and drops the content piece by piece, across records.
+TEST(KeyFile, LargeFileReadsBackFromEverySource) {
+    TempDir dir;
+    TSecretList list;
+    list.SetMasterPassword("gross");
+    for (int i = 0; i < 2500; ++i) {
+        auto key = std::make_unique<TSecret>(&list);
+        key->SetDescription("Schl\xfcssel " + std::to_string(i));
+        const bool huge = i % 500 == 7;
+        key->SetRemarks(
+            std::string(huge ? 65535 : static_cast<std::size_t>(i * 997 % 3000), char('a' + i % 26)));
+        if (huge)
+            key->History = {std::string(65533, 'h')};
+        else
+            key->History = {"alt " + std::to_string(i)};
+        list.Add(std::move(key));
+    }
+    auto tans = std::make_unique<TTanList>(&list);
+    tans->Kind = 1;
+    tans->TanLength = 6;
+    tans->BenLength = 3;
+    TTanList* raw = tans.get();
+    list.TanLists().Add(std::move(tans));
+    for (int i = 0; i < 3000; ++i)
+        raw->AddTan(std::to_string(100000 + i), std::to_string(i % 1000), i % 3 == 0);
+    list.SaveToFile(dir.Path("big.trl"));
+    // The writer is deterministic, so a collection read back saves to the same bytes.
+    const std::string expected = ReadAll(dir.Path("big.trl"));
+    ASSERT_GT(std::filesystem::file_size(dir.Path("big.trl")), 3u * 1024 * 1024);
+
+    TSecretList fromFile;
+    ASSERT_EQ(fromFile.LoadFromFile(dir.Path("big.trl")), 0);
+    EXPECT_TRUE(SaveKeyFileToBytes(fromFile) == expected);
+    TSecretList fromMemory;
+    ASSERT_EQ(LoadKeyFileFromBytes(fromMemory, ReadAll(dir.Path("big.trl"))), 0);
+    EXPECT_TRUE(SaveKeyFileToBytes(fromMemory) == expected);
+
+    ASSERT_EQ(::mkfifo(dir.Path("pipe.trl").c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteAll(dir.Path("pipe.trl"), ReadAll(dir.Path("big.trl")));
+        std::_Exit(0);
+    }
+    TSecretList fromPipe;
+    EXPECT_EQ(fromPipe.LoadFromFile(dir.Path("pipe.trl")), 0);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(SaveKeyFileToBytes(fromPipe) == expected);
+    EXPECT_EQ(fromPipe.Items(7)->Remarks(), std::string(65535, 'h'));
+    EXPECT_EQ(fromPipe.TanLists().Items(0)->Items(2999)->Ben(), "999");
+
+    // Cut inside the last key's long remarks: the length names more than is left, so
+    // the remarks come back empty, however far the reader has moved through the content.
+    list.TanLists().Delete(0);
+    TSecret& last = *list.Items(list.Count() - 1);
+    last.SetRemarks(std::string(65535, 'r'));
+    last.History.clear();
+    list.SaveToFile(dir.Path("cut.trl"));
+    const std::string whole = ReadAll(dir.Path("cut.trl"));
+    WriteAll(dir.Path("cut.trl"), whole.substr(0, whole.size() - 1000));
+    TSecretList cut;
+    ASSERT_EQ(cut.LoadFromFile(dir.Path("cut.trl")), 0);
+    ASSERT_EQ(cut.Count(), list.Count());
+    EXPECT_EQ(cut.Items(cut.Count() - 1)->Description(), last.Description());
+    EXPECT_EQ(cut.Items(cut.Count() - 1)->Remarks(), "");
 }
 
 TEST(KeyFile, IndexedListStoresFirstIndexInItsHeader) {
