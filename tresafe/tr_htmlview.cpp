@@ -188,11 +188,13 @@ void THtmlView::PrintPage(QPrinter& printer) {
 
     // The copy asks this view for its pictures.
     std::unique_ptr<QTextDocument> copy(document()->clone(this));
+    const QMarginsF margins(kMarginCm / 2.54 * dpiX, kMarginCm / 2.54 * dpiY, kMarginCm / 2.54 * dpiX,
+                            kMarginCm / 2.54 * dpiY);
     QTextFrameFormat root = copy->rootFrame()->frameFormat();
-    root.setLeftMargin(kMarginCm / 2.54 * dpiX);
-    root.setRightMargin(kMarginCm / 2.54 * dpiX);
-    root.setTopMargin(kMarginCm / 2.54 * dpiY);
-    root.setBottomMargin(kMarginCm / 2.54 * dpiY);
+    root.setLeftMargin(margins.left());
+    root.setRightMargin(margins.right());
+    root.setTopMargin(margins.top());
+    root.setBottomMargin(margins.bottom());
     copy->rootFrame()->setFrameFormat(root);
     copy->setPageSize(paper);
 
@@ -203,8 +205,10 @@ void THtmlView::PrintPage(QPrinter& printer) {
             printer.newPage();
         painter.save();
         painter.translate(0, -page * paper.height());
+        // Cells broken across pages would paint their backgrounds into the
+        // margins; each page shows only its body.
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(QPointF(0, page * paper.height()), paper);
+        context.clip = QRectF(QPointF(0, page * paper.height()), paper).marginsRemoved(margins);
         painter.setClipRect(context.clip);
         copy->documentLayout()->draw(&painter, context);
         painter.restore();

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -103,6 +104,18 @@ void AddTanList(TSecretList& keys, const QString& name, int count, int used) {
         added->AddTan(std::to_string(100000 + i), "", i < used);
 }
 
+// Number of pages of a PDF the printer wrote (its page objects are plain text).
+int PdfPageCount(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = file.readAll();
+    if (!pdf.startsWith("%PDF-"))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page\\b(?!s)"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
 // The text of the document (tables and paragraphs as lines).
 QString PlainText(const THtmlView& view) {
     return view.document()->toPlainText();
@@ -137,6 +150,7 @@ private slots:
     void PagesRenderWithTheirResources();
     void ClickOnARenderedLinkRunsItsAction();
     void PrintKeyPrintsTheGivenKeyAndForgetsIt();
+    void LongRemarksPrintOnFurtherPages();
 
 private:
     std::unique_ptr<TPagesHost> FHost;
@@ -556,13 +570,24 @@ void TestPages::PrintKeyPrintsTheGivenKeyAndForgetsIt() {
     QVERIFY2(printed.contains("Bezeichnung") && printed.contains("Karte") && printed.contains("pw-Karte"),
              qPrintable(printed));
     QVERIFY(!printed.contains("Giro"));
-    QFile file(pdf);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
-    QVERIFY(file.size() > 1000);
+    QCOMPARE(PdfPageCount(pdf), 1);
     // The password does not stay behind in the hidden view.
     QVERIFY(FView->document()->toPlainText().trimmed().isEmpty());
     QVERIFY(FView->PageName().isEmpty());
+}
+
+void TestPages::LongRemarksPrintOnFurtherPages() {
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    TSecret* key = FHost->Keys().Items(1);
+    key->SetRemarks(Ansi(lines.join("\r\n")));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("long.pdf"));
+    FPages->PrintKey(*key, printer);
+    QVERIFY(PdfPageCount(dir.filePath("long.pdf")) >= 2);
 }
 
 QTEST_MAIN(TestPages)
