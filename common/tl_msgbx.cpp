@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -115,6 +116,12 @@ bool IsEscapeButton(TMessageButtons bit, TMessageButtons set) {
     default:
         return false;
     }
+}
+
+// The dialogs inside Execute, outermost first.
+std::vector<QPointer<TwTvMessage>>& Running() {
+    static std::vector<QPointer<TwTvMessage>> running;
+    return running;
 }
 
 TMessageBoxHook& Hook() {
@@ -456,9 +463,11 @@ int TwTvMessage::Execute() {
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    Running().push_back(this);
     show();
     if (!FFinished)
         loop.exec(QEventLoop::DialogExec);
+    std::erase(Running(), QPointer<TwTvMessage>(this));
     return result();
 }
 
@@ -583,6 +592,13 @@ void TwTvMessage::PaintIcon(QWidget* target) {
 }
 
 // ---------------------------------------------------------------------------
+
+void CancelMessageBoxes() {
+    const std::vector<QPointer<TwTvMessage>> running = Running();
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        if (*it)
+            (*it)->reject();
+}
 
 std::unique_ptr<TwTvMessage> CreateMessageBox(const QString& headline, const QString& text,
                                               unsigned char mode, unsigned char kind, TMessageButtons buttons,

@@ -182,6 +182,11 @@ using TMessageBoxHook = std::function<void(TwTvMessage& box)>;
 // Installs the hook (an empty function removes it) and returns the previous one.
 TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
 
+// Ends every message dialog that is running, innermost first, with mrCancel -
+// also one that is hidden for a moment while it shows a failed password check's
+// warning (for the inactivity timeout).
+void CancelMessageBoxes();
+
 // Builds the dialog without showing it; x and y >= 0 place it there (kept inside
 // the work area's right and bottom edges). The caller owns the result.
 std::unique_ptr<TwTvMessage> CreateMessageBox(const QString& headline, const QString& text,

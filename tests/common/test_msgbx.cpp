@@ -51,6 +51,7 @@ private slots:
     void NewPassword_data();
     void NewPassword();
     void ChangePasswordChecksCurrentFirst();
+    void CancelAllDuringFailedCheck();
     void CheckPassword_data();
     void CheckPassword();
     void PasswordFieldRefusesCharactersOutsideCodePage();
@@ -312,6 +313,22 @@ void TestMessageBox::ChangePasswordChecksCurrentFirst() {
              (QStringList{"Passwort ändern", "Das eingegebene bisherige Password ist nicht korrekt.",
                           "Passwort ändern", "Das Passwort wurde nicht korrekt bestätigt.", "Passwort ändern",
                           "Das Passwort ist zu kurz.", "Passwort ändern"}));
+}
+
+void TestMessageBox::CancelAllDuringFailedCheck() {
+    bool outerHidden = false;
+    TBoxScript script({TypePasswords({}, "falsch", {}), [&](TwTvMessage&) {
+                           // The warning is up, the password dialog hidden behind it.
+                           for (QWidget* w : QApplication::topLevelWidgets())
+                               if (auto* box = qobject_cast<TwTvMessage*>(w);
+                                   box && box->Mode() == mmPassword)
+                                   outerHidden = !box->isVisible();
+                           CancelMessageBoxes();
+                       }});
+    QVERIFY(!CheckPasswordBox("", "", "richtig"));
+    QVERIFY(outerHidden);
+    QVERIFY(!script.Overrun);
+    QCOMPARE(script.Headlines.size(), 2); // the password dialog did not come back
 }
 
 void TestMessageBox::CheckPassword_data() {
