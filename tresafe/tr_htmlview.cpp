@@ -52,6 +52,8 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent) {
     document()->setDefaultFont(font);
     // The page's body has no margins; the document must not add its own.
     document()->setDocumentMargin(0);
+    // Pages are only ever replaced; no undo steps for the format touch-ups.
+    document()->setUndoRedoEnabled(false);
     document()->setDefaultStyleSheet(QStringLiteral("pre { font-family: \"Courier New\", monospace; }"));
     connect(this, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { emit HotSpotClick(url.toString()); });
