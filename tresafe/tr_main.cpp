@@ -71,10 +71,10 @@ TwMain::TwMain(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
         FInactivity.SetClock(options.Clock);
     connect(&FInactivity, &TInactivityTimer::Ticked, this, &TwMain::InactivityTick);
 
-    // FormCreate: the controls and the command table first, then the document,
-    // then the settings.
-    BuildLayout();
+    // The command table first (the panes take the commands' pictures when
+    // they are built), then the controls, the document and the settings.
     BuildActions();
+    BuildLayout();
     BuildMenus();
     BuildBars();
     BuildPopups();

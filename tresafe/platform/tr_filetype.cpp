@@ -39,6 +39,11 @@ void InstallIcon(const char* resource, const char* name) {
         WriteFile(IconPath(name), source.readAll());
 }
 
+QByteArray Template(const char* resource) {
+    QFile file{QString::fromLatin1(resource)};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The database tools are optional: without them the desktop picks the files
 // up on its next scan.
 void RunTool(const QString& tool, const QStringList& arguments) {
@@ -102,30 +107,9 @@ void RegisterFileType(const QString& programPath, int iconIndex) {
     InstallIcon(":/icons/keyfile.svg", "application-x-tresoria");
     const QByteArray icon = iconIndex == 1 ? "application-x-tresoria" : "tresafe";
 
-    const QByteArray mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                            "  <mime-type type=\"application/x-tresoria\">\n"
-                            "    <comment>Schlüsseldatei</comment>\n"
-                            "    <icon name=\"" +
-                            icon +
-                            "\"/>\n"
-                            "    <glob pattern=\"*.trl\"/>\n"
-                            "  </mime-type>\n"
-                            "</mime-info>\n";
-    WriteFile(FileTypeMimePackagePath(), mime);
-
-    const QByteArray entry = "[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=Tresoria\n"
-                             "Comment=Schlüsseldatei\n"
-                             "Icon=tresafe\n"
-                             "Exec=" +
-                             DesktopExecLine(QFileInfo(programPath).absoluteFilePath()).toUtf8() +
-                             "\n"
-                             "MimeType=application/x-tresoria;\n"
-                             "Terminal=false\n"
-                             "Categories=Utility;Security;\n";
-    WriteFile(FileTypeDesktopEntryPath(), entry);
+    WriteFile(FileTypeMimePackagePath(), Template(":/desktop/x-tresoria.xml").replace("@ICON@", icon));
+    const QByteArray exec = DesktopExecLine(QFileInfo(programPath).absoluteFilePath()).toUtf8();
+    WriteFile(FileTypeDesktopEntryPath(), Template(":/desktop/tresafe.desktop").replace("@EXEC@", exec));
     UpdateDatabases();
 }
 
