@@ -1,0 +1,402 @@
+#include "fake_host.h"
+#include "tl_msgbx.h"
+#include "tr_cattree.h"
+#include "tr_keylist.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <deque>
+
+namespace {
+
+// Answers message dialogs in order: each answer gets the dialog and ends it.
+class TBoxAnswers {
+public:
+    TBoxAnswers() {
+        FPrevious = SetMessageBoxHook([this](TwTvMessage& box) {
+            Seen.push_back(box.Headline() + "|" + box.MessageText() + box.txParameterMessage->text());
+            if (FAnswers.empty()) {
+                if (QPushButton* cancel = box.FindButton(mrCancel))
+                    cancel->click();
+                else
+                    box.close();
+                return;
+            }
+            auto answer = FAnswers.front();
+            FAnswers.pop_front();
+            answer(box);
+        });
+    }
+    ~TBoxAnswers() { SetMessageBoxHook(FPrevious); }
+    void Add(std::function<void(TwTvMessage&)> answer) { FAnswers.push_back(std::move(answer)); }
+    QStringList Seen;
+
+private:
+    TMessageBoxHook FPrevious;
+    std::deque<std::function<void(TwTvMessage&)>> FAnswers;
+};
+
+// A window with the category tree beside the key list over a fake main window.
+struct TFixture {
+    TFakeHost Host;
+    QWidget Window;
+    TCategoryTree* Tree;
+    TKeyListPane* Keys;
+    std::unique_ptr<QAbstractItemModelTester> Tester;
+
+    explicit TFixture(std::vector<std::string> categories = {"bank", "Auto", "Zugang"}) {
+        Host.Keys().Categories() = categories;
+        Tree = new TCategoryTree(Host, &Window);
+        Keys = new TKeyListPane(Host, &Window);
+        auto* layout = new QVBoxLayout(&Window);
+        layout->addWidget(Tree);
+        layout->addWidget(Keys);
+        Host.NodeKind = [this] { return Tree->SelectedNodeKind(); };
+        Host.NodeNumber = [this] { return Tree->SelectedNodeNumber(); };
+        Host.OnShowKeys = [this](int category) { Keys->ShowKeys(category); };
+        Host.OnClearKeyFilterText = [this] { Keys->ClearFilterText(); };
+        Host.AddAction("acNewCategory", [this] { Tree->AddCategory(); });
+        Host.AddAction("acDeleteCategory", [this] { Tree->DeleteSelectedCategory(); });
+        Host.AddAction("acNewTanList");
+        Host.AddAction("acDeleteTanList");
+        Tester = std::make_unique<QAbstractItemModelTester>(
+            &Tree->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Window.resize(400, 600);
+        Window.show();
+        Window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Window));
+    }
+
+    TCategoryModel& Model() { return Tree->Model(); }
+    QStringList Texts(const QModelIndex& parent) {
+        QStringList texts;
+        for (int row = 0; row < Model().rowCount(parent); ++row)
+            texts << Model().index(row, 0, parent).data().toString();
+        return texts;
+    }
+    QModelIndex Category(int number) { return Model().FindChild(Model().KeysNode(), number); }
+    void AddTanList(const char* name, int tans, int used) {
+        auto list = std::make_unique<TTanList>(&Host.Keys());
+        list->SetName(name);
+        for (int i = 0; i < tans; ++i)
+            list->AddTan(std::to_string(100000 + i), "", i < used);
+        Host.Keys().TanLists().Add(std::move(list));
+    }
+    QPoint Center(const QModelIndex& node) { return Tree->visualRect(node).center(); }
+};
+
+} // namespace
+
+class TestCategoryTree : public QObject {
+    Q_OBJECT
+private slots:
+    void BuildsTheShape_data();
+    void BuildsTheShape();
+    void FocusRulesAndKinds();
+    void SelectingANodeShowsItsPage();
+    void ShowCategoryAndTanList();
+    void AddCategory();
+    void DeleteRefusalsAndDeletion();
+    void RenameInPlace();
+    void DropKeysOnCategory();
+    void InsertAndDeleteKeys();
+};
+
+void TestCategoryTree::BuildsTheShape_data() {
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("case of A-Z ignored") << QStringList{"bank", "Auto", "Zugang"}
+                                         << QStringList{"Alle", "Auto", "bank", "Zugang", "Nicht abgelegt"};
+    QTest::newRow("a category named alle")
+        << QStringList{"zz", "alle", "Bank"} << QStringList{"Alle", "alle", "Bank", "zz", "Nicht abgelegt"};
+    QTest::newRow("umlaut after Z, equal names keep their order")
+        << QStringList{"Äpfel", "Zoo", "b", "B"}
+        << QStringList{"Alle", "b", "B", "Zoo", "Äpfel", "Nicht abgelegt"};
+    QTest::newRow("no categories") << QStringList{} << QStringList{"Alle", "Nicht abgelegt"};
+}
+
+void TestCategoryTree::BuildsTheShape() {
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, expected);
+    std::vector<std::string> names;
+    for (const QString& name : categories)
+        names.push_back(*ToAnsi(name));
+    TFixture f(names);
+    f.AddTanList("Girokonto", 5, 2);
+    f.AddTanList("Depot", 0, 0);
+    f.Tree->BuildCategoryTree();
+    QCOMPARE(f.Texts({}), (QStringList{"Willkommen", "Schlüssel", "TAN-Listen"}));
+    QCOMPARE(f.Texts(f.Model().KeysNode()), expected);
+    QCOMPARE(f.Texts(f.Model().TanListsNode()), (QStringList{"Girokonto (3)", "Depot (0)"}));
+    QVERIFY(f.Tree->isExpanded(f.Model().KeysNode()));
+    QVERIFY(f.Tree->isExpanded(f.Model().TanListsNode()));
+    QCOMPARE(f.Model().Number(f.Model().AllNode()), -1);
+    QCOMPARE(f.Model().Number(f.Model().NotFiledNode()), 0);
+    // Node texts follow the TANs.
+    f.Host.Keys().TanLists().Items(0)->Items(4)->SetUsed(true);
+    f.Tree->RefreshTexts();
+    QCOMPARE(f.Texts(f.Model().TanListsNode()).first(), QString("Girokonto (2)"));
+}
+
+void TestCategoryTree::FocusRulesAndKinds() {
+    TFixture f;
+    QCOMPARE(f.Tree->SelectedNodeKind(), 6);
+    QCOMPARE(f.Tree->SelectedTanListIndex(), -1);
+    f.AddTanList("Giro", 1, 0);
+    f.Tree->BuildCategoryTree();
+    // Nothing selected or focused after a build; asking focuses "Willkommen".
+    QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
+    QCOMPARE(f.Host.InfoPage, -1);
+    QCOMPARE(f.Tree->SelectedNodeKind(), 5);
+    QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
+    f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().TanListsNode(), 0));
+    QCOMPARE(f.Tree->SelectedNodeKind(), 4);
+    QCOMPARE(f.Tree->SelectedTanListIndex(), 0);
+    f.Tree->Clear();
+    QCOMPARE(f.Tree->SelectedNodeKind(), 6);
+}
+
+void TestCategoryTree::SelectingANodeShowsItsPage() {
+    TFixture f;
+    f.AddTanList("Giro", 1, 0);
+    f.Host.AddKey("k1", "", 1);
+    f.Host.AddKey("k2", "", 2);
+    f.Tree->BuildCategoryTree();
+    f.Keys->findChild<QLineEdit*>("tiFilterText")->setText("x");
+
+    f.Tree->setCurrentIndex(f.Category(2));
+    QCOMPARE(f.Host.InfoPage, 1);
+    QCOMPARE(f.Keys->FilterText(), QString());
+    QCOMPARE(f.Host.ShownKeys.back(), 2);
+    QCOMPARE(f.Host.Caption, QString("Auto"));
+    QCOMPARE(f.Keys->Model().rowCount(), 1);
+
+    const int before = f.Host.StartPageShown;
+    f.Tree->SelectTanListsRoot();
+    QCOMPARE(f.Host.InfoPage, 0);
+    QCOMPARE(f.Host.StartPageShown, before + 1);
+    QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
+
+    f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().TanListsNode(), 0));
+    QCOMPARE(f.Host.InfoPage, 2);
+    QCOMPARE(f.Host.FilledTanLists.back(), 0);
+    QVERIFY(f.Host.DropDownClosed >= 3);
+    QVERIFY(f.Host.UpdateActionsCount >= 3);
+    QVERIFY(f.Host.ResetInactivityCount >= 3);
+
+    // A click on a category moves the keyboard focus to the key list.
+    QTest::mouseClick(f.Tree->viewport(), Qt::LeftButton, {}, f.Center(f.Category(1)));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Keys->View()));
+}
+
+void TestCategoryTree::ShowCategoryAndTanList() {
+    TFixture f;
+    f.AddTanList("Giro", 1, 0);
+    f.Tree->BuildCategoryTree();
+    f.Tree->ShowCategory(3);
+    QVERIFY(f.Tree->selectionModel()->isSelected(f.Category(3)));
+    QVERIFY(!f.Tree->currentIndex().isValid());
+    QCOMPARE(f.Host.InfoPage, 1);
+    QCOMPARE(f.Host.ShownKeys.back(), 3);
+    // No such node: the page still switches.
+    f.Tree->ShowCategory(9);
+    QCOMPARE(f.Host.ShownKeys.back(), 9);
+    f.Tree->ShowTanList(0);
+    QCOMPARE(f.Tree->currentIndex(), f.Model().FindChild(f.Model().TanListsNode(), 0));
+    QCOMPARE(f.Host.InfoPage, 2);
+    QCOMPARE(f.Host.FilledTanLists.back(), 0);
+}
+
+void TestCategoryTree::AddCategory() {
+    TFixture f({"Zugang"});
+    f.Tree->BuildCategoryTree();
+    f.Tree->setCurrentIndex(f.Model().KeysNode());
+    f.Host.Keys().SetModified(false);
+    TBoxAnswers boxes;
+    QString preset;
+    for (int i = 0; i < 2; ++i)
+        boxes.Add([&](TwTvMessage& box) {
+            preset = box.edParameter->text();
+            box.FindButton(mrOk)->click();
+        });
+    boxes.Add([](TwTvMessage& box) { box.FindButton(mrCancel)->click(); });
+    QTest::keyClick(f.Tree, Qt::Key_Insert);
+    QCOMPARE(preset, QString("neue Kategorie"));
+    QCOMPARE(boxes.Seen.first(),
+             QString("Neue Kategorie anlegen|Geben Sie die Bezeichnung der neuen Kategorie an."));
+    QVERIFY(f.Host.Keys().Modified());
+    QCOMPARE(f.Tree->currentIndex(), f.Category(2));
+    QCOMPARE(f.Host.InfoPage, 1);
+    QCOMPARE(f.Keys->Model().rowCount(), 0);
+    f.Tree->AddCategory();
+    QCOMPARE(f.Host.Keys().Categories(),
+             (std::vector<std::string>{"Zugang", "neue Kategorie", "neue Kategorie"}));
+    QCOMPARE(f.Texts(f.Model().KeysNode()),
+             (QStringList{"Alle", "neue Kategorie", "neue Kategorie", "Zugang", "Nicht abgelegt"}));
+    QCOMPARE(f.Tree->currentIndex(), f.Category(3));
+    f.Tree->AddCategory();
+    QCOMPARE(f.Host.Keys().Categories().size(), std::size_t(3));
+}
+
+void TestCategoryTree::DeleteRefusalsAndDeletion() {
+    TFixture f({"eins", "zwei", "drei"});
+    f.Host.AddKey("a", "", 2);
+    f.Host.AddKey("b", "", 3);
+    f.Host.AddKey("c", "", 1);
+    f.Tree->BuildCategoryTree();
+    f.Keys->ShowKeys(2);
+    TBoxAnswers boxes;
+    for (int number : {-1, 0}) {
+        boxes.Add([](TwTvMessage& box) { box.FindButton(mrOk)->click(); });
+        f.Tree->setCurrentIndex(f.Category(number));
+        QTest::keyClick(f.Tree, Qt::Key_Delete);
+    }
+    QCOMPARE(boxes.Seen,
+             (QStringList{"Warnung|Die Kategorie \"alle\" kann nicht gelöscht werden.",
+                          "Warnung|Die Kategorie \"nicht abgelegt\" kann nicht gelöscht werden."}));
+    QCOMPARE(f.Host.Keys().Categories().size(), std::size_t(3));
+
+    bool optionOff = false;
+    boxes.Add([&](TwTvMessage& box) {
+        optionOff = !box.cbParameter->isChecked();
+        box.FindButton(mrOk)->click();
+    });
+    f.Tree->setCurrentIndex(f.Category(2));
+    f.Tree->DeleteSelectedCategory();
+    QVERIFY(optionOff);
+    QVERIFY(boxes.Seen.last().startsWith("Kategorie \"zwei\" löschen.|Wollen Sie nur"));
+    QCOMPARE(f.Host.Keys().Categories(), (std::vector<std::string>{"eins", "drei"}));
+    QCOMPARE(int(f.Host.Keys().Items(0)->Category()), 0);
+    QCOMPARE(int(f.Host.Keys().Items(1)->Category()), 2);
+    QCOMPARE(f.Texts(f.Model().KeysNode()), (QStringList{"Alle", "drei", "eins", "Nicht abgelegt"}));
+    QCOMPARE(f.Tree->currentIndex(), f.Model().KeysNode());
+    QCOMPARE(f.Host.InfoPage, 0);
+
+    // With its keys: they go, and the key list holds no stale rows.
+    boxes.Add([](TwTvMessage& box) {
+        box.cbParameter->setChecked(true);
+        box.FindButton(mrOk)->click();
+    });
+    f.Tree->setCurrentIndex(f.Category(2));
+    f.Tree->DeleteSelectedCategory();
+    QCOMPARE(f.Host.Keys().Count(), 2);
+    QCOMPARE(f.Keys->Model().rowCount(), 2);
+    // Cancelled: nothing changes.
+    f.Tree->setCurrentIndex(f.Category(1));
+    f.Tree->DeleteSelectedCategory();
+    QCOMPARE(f.Host.Keys().Categories().size(), std::size_t(1));
+}
+
+void TestCategoryTree::RenameInPlace() {
+    TFixture f({"bank", "Auto"});
+    f.AddTanList("Giro", 3, 0);
+    f.Tree->BuildCategoryTree();
+    f.Host.Keys().SetModified(false);
+    const QModelIndex tanList = f.Model().FindChild(f.Model().TanListsNode(), 0);
+    QVERIFY(f.Model().flags(tanList) & Qt::ItemIsEditable);
+    QVERIFY(f.Model().flags(f.Category(1)) & Qt::ItemIsEditable);
+    for (int number : {-1, 0})
+        QVERIFY(!(f.Model().flags(f.Category(number)) & Qt::ItemIsEditable));
+    QVERIFY(!(f.Model().flags(f.Model().KeysNode()) & Qt::ItemIsEditable));
+
+    // The editor starts with the displayed text, count included.
+    f.Tree->setCurrentIndex(tanList);
+    f.Tree->EditSelectedNode();
+    auto* editor = f.Tree->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("Giro (3)"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Host.Keys().TanLists().Items(0)->Name(), std::string("Giro (3)"));
+    QCOMPARE(tanList.data().toString(), QString("Giro (3) (3)"));
+    QCOMPARE(f.Host.Caption, QString("Giro (3)"));
+    QVERIFY(f.Host.Keys().Modified());
+
+    // A renamed category is sorted anew.
+    f.Tree->setCurrentIndex(f.Category(1));
+    QVERIFY(f.Model().setData(f.Tree->currentIndex(), "Zoo"));
+    QCOMPARE(f.Host.Keys().Categories(), (std::vector<std::string>{"Zoo", "Auto"}));
+    QCOMPARE(f.Texts(f.Model().KeysNode()), (QStringList{"Alle", "Auto", "Zoo", "Nicht abgelegt"}));
+    QCOMPARE(f.Tree->currentIndex(), f.Category(1));
+    QVERIFY(f.Model().setData(f.Category(2), ""));
+    QCOMPARE(f.Host.Keys().Categories()[1], std::string());
+    QVERIFY(!f.Model().setData(f.Category(1), QString(QChar(0x4E2D))));
+}
+
+void TestCategoryTree::DropKeysOnCategory() {
+    TFixture f({"bank", "Auto"});
+    f.AddTanList("Giro", 1, 0);
+    f.Host.AddKey("a", "", 1);
+    f.Host.AddKey("b", "", 2);
+    f.Tree->BuildCategoryTree();
+    f.Tree->setCurrentIndex(f.Model().AllNode());
+    QCOMPARE(f.Keys->Model().rowCount(), 2);
+    TKeyListModel& model = f.Keys->Model();
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(model.RowOfKey(0), 0)}));
+
+    // Only on a category node with a number of 0 or more, and only on the node itself.
+    QVERIFY(!f.Tree->CanDropKeys(data.get(), f.Center(f.Model().AllNode())));
+    QVERIFY(!f.Tree->CanDropKeys(data.get(), f.Center(f.Model().KeysNode())));
+    QVERIFY(!f.Tree->CanDropKeys(data.get(), f.Center(f.Model().FindChild(f.Model().TanListsNode(), 0))));
+    QVERIFY(!f.Tree->CanDropKeys(data.get(), f.Tree->visualRect(f.Category(2)).topLeft() + QPoint(20, 0)));
+    QVERIFY(f.Tree->CanDropKeys(data.get(), f.Center(f.Category(2))));
+    QMimeData other;
+    other.setText("a");
+    QVERIFY(!f.Tree->CanDropKeys(&other, f.Center(f.Category(2))));
+
+    // Dropped from the "Alle" view onto "Nicht abgelegt": still listed, category cleared.
+    f.Host.Keys().SetModified(false);
+    const QPoint notFiled = f.Center(f.Model().NotFiledNode());
+    QDragEnterEvent enter(notFiled, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.Tree->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(notFiled, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.Tree->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(int(f.Host.Keys().Items(0)->Category()), 0);
+    QVERIFY(f.Host.Keys().Modified());
+    QCOMPARE(f.Host.ShownKeys.back(), -1);
+    QCOMPARE(f.Keys->Model().rowCount(), 2);
+
+    // From a single category the moved key leaves the list.
+    f.Tree->setCurrentIndex(f.Category(2));
+    data.reset(model.mimeData({model.index(0, 0)}));
+    QVERIFY(f.Tree->DropKeys(data.get(), f.Center(f.Category(1))));
+    QCOMPARE(int(f.Host.Keys().Items(1)->Category()), 1);
+    QCOMPARE(f.Keys->Model().rowCount(), 0);
+}
+
+void TestCategoryTree::InsertAndDeleteKeys() {
+    TFixture f;
+    f.Tree->BuildCategoryTree();
+    TBoxAnswers boxes;
+    // Insert on "Willkommen" does nothing.
+    f.Tree->setCurrentIndex(f.Model().WelcomeNode());
+    QTest::keyClick(f.Tree, Qt::Key_Insert);
+    QVERIFY(boxes.Seen.isEmpty());
+    // Disabled commands (read-only mode): neither key does anything.
+    f.Host.Action("acNewCategory")->setEnabled(false);
+    f.Host.Action("acDeleteCategory")->setEnabled(false);
+    f.Tree->setCurrentIndex(f.Category(1));
+    QTest::keyClick(f.Tree, Qt::Key_Insert);
+    QTest::keyClick(f.Tree, Qt::Key_Delete);
+    QVERIFY(boxes.Seen.isEmpty());
+    QCOMPARE(f.Host.Keys().Categories().size(), std::size_t(3));
+    // Insert on the TAN lists root runs the new TAN list command.
+    int newTanList = 0;
+    QObject::connect(f.Host.Action("acNewTanList"), &QAction::triggered, [&] { ++newTanList; });
+    f.Tree->SelectTanListsRoot();
+    QTest::keyClick(f.Tree, Qt::Key_Insert);
+    QCOMPARE(newTanList, 1);
+}
+
+QTEST_MAIN(TestCategoryTree)
+#include "test_cattree.moc"
