@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 // Counts beeps while alive.
@@ -31,6 +34,7 @@ private slots:
     void FloatsInAndOut_data();
     void FloatsInAndOut();
     void UnitNameAtRightEdge();
+    void EnterAndEscapeReachTheDialog();
 };
 
 void TestEdit::GermanSettings() {
@@ -314,6 +318,29 @@ void TestEdit::UnitNameAtRightEdge() {
     QCOMPARE(inkLeft, 0);
     edit.SetEditStyle(tveFloat);
     QCOMPARE(edit.textMargins().right(), 0);
+}
+
+void TestEdit::EnterAndEscapeReachTheDialog() {
+    for (auto style : {tveDate, tveFloat, tveText}) {
+        for (auto [key, result] : {std::pair{Qt::Key_Return, int(QDialog::Accepted)},
+                                   std::pair{Qt::Key_Escape, int(QDialog::Rejected)}}) {
+            QDialog dialog;
+            auto* edit = new TtvEdit(&dialog);
+            edit->SetEditStyle(style);
+            auto* ok = new QPushButton("Ok", &dialog);
+            ok->setDefault(true);
+            connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            QTimer::singleShot(0, [&, key = key] {
+                edit->setFocus();
+                QTest::keyClicks(edit, "12");
+                QTest::keyClick(edit, key);
+                if (dialog.isVisible())
+                    dialog.done(99);
+            });
+            QCOMPARE(dialog.exec(), result);
+            QVERIFY(!edit->Text().isEmpty());
+        }
+    }
 }
 
 QTEST_MAIN(TestEdit)
