@@ -399,8 +399,13 @@ void TwMain::CancelModalDialogs() {
 }
 
 void TwMain::InactivityTick() {
-    if (FInTimeout || FKeys.Count() == 0)
+    if (FInTimeout)
         return;
+    if (FKeys.Count() == 0) {
+        // Nothing to count down (a closed document must not leave its last count).
+        FStatusPanels[2]->clear();
+        return;
+    }
     FStatusPanels[2]->setText(QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
     if (!FInactivity.IsExpired())
         return;

@@ -36,11 +36,12 @@ def folder(opened=False):
 
 
 def key(x=0, y=0, colour=GOLD, dark=GOLD_DARK):
+    # Bow on the left, the bit to the right: reads at 16 pixels and leaves the
+    # lower right corner free for a badge.
     return (f'<g transform="translate({x},{y})">'
-            f'<circle cx="5" cy="6" r="3.5" fill="{colour}" stroke="{dark}"/>'
-            f'<circle cx="4.2" cy="5.2" r="1" fill="{PAPER}"/>'
-            f'<path d="M7.5,8 l5.5,5.5 M10,10.5 l1.5,-1.5 M11.5,12 l1.5,-1.5" stroke="{dark}" stroke-width="1.6" '
-            f'stroke-linecap="round"/></g>')
+            f'<path d="M7,6.5 h7.5 M12,6.5 v2.5 M14.2,6.5 v2" stroke="{dark}" stroke-width="1.8"/>'
+            f'<circle cx="4.5" cy="6.5" r="3.7" fill="{colour}" stroke="{dark}"/>'
+            f'<circle cx="3.6" cy="6.5" r="1.1" fill="{PAPER}"/></g>')
 
 
 def sheet(x=1.5, y=2.5, w=11, h=11):
@@ -144,7 +145,7 @@ ICONS = {
                  f'<rect x="1.5" y="6" width="13" height="6" rx="1" fill="{GREY}" stroke="{OUTLINE}"/>'
                  f'<rect x="4" y="10" width="8" height="4.5" fill="{PAPER}" stroke="{OUTLINE}"/>'
                  f'<circle cx="12.5" cy="8" r="0.8" fill="{GREEN}"/>'),
-    "keys": key(-1, -1) + key(3, 2, "#d9d9d9", GREY),
+    "keys": key(0, 4, "#d9d9d9", GREY) + key(0, -2),
     "tanlists": sheet(3.5, 0.5) + sheet(1.5, 3.5),
     "tanlist": sheet(),
     "newtanlist": sheet() + badge_plus(),

@@ -76,6 +76,12 @@ void TestMain::firstStart() {
     QCOMPARE(keyList->FilterMask(), 8);
     QCOMPARE(window->InfoPage(), 0);
     QVERIFY(!window->IsFileOpen());
+    // The filter bar docks only at the key list's edges, the window's bars anywhere.
+    QToolBar* filterBar = keyList->FilterBar();
+    QCOMPARE(filterBar->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    QCOMPARE(window->toolBarArea(filterBar), Qt::NoToolBarArea);
+    QCOMPARE(window->findChild<QToolBar*>("tbStandard")->allowedAreas(), Qt::AllToolBarAreas);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar*>("tbMainMenu")), Qt::TopToolBarArea);
     QCOMPARE(window->CloseInactiveFiles(), 0);
     QVERIFY(!window->BackupFiles() && !window->NetworkLock() && !window->SaveInactiveFiles());
 }
