@@ -546,9 +546,6 @@ void TtvCustomEdit::paintEvent(QPaintEvent* event) {
     initStyleOption(&option);
     const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   isEnabled() ? QPalette::Text : QPalette::PlaceholderText));
-    if (!isEnabled())
-        painter.setPen(Qt::gray);
+    painter.setPen(isEnabled() ? palette().color(QPalette::Text) : QColor(Qt::gray));
     painter.drawText(area.adjusted(0, 1, 0, 0), Qt::AlignRight | Qt::AlignVCenter, unit);
 }

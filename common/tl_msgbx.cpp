@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 #include <iterator>
 
 // Empty until the program sets it: the dialogs then use the application's title.
@@ -100,7 +101,7 @@ const TButtonKind kButtonKinds[] = {
     {mbHelp, "BtnHelp", mrNone},
 };
 
-bool IsDefaultButton(TMessageButtons bit, TMessageButtons) {
+bool IsDefaultButton(TMessageButtons bit) {
     return bit == mbYes || bit == mbOK;
 }
 
@@ -302,7 +303,7 @@ void TwTvMessage::SetButtons(TMessageButtons buttons) {
             kButtonWidth, button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + 8);
         button->setGeometry(left, 8, width, kButtonHeight);
         button->setProperty("resultCode", kind.Result);
-        button->setProperty("isDefault", IsDefaultButton(kind.Bit, buttons));
+        button->setProperty("isDefault", IsDefaultButton(kind.Bit));
         button->setProperty("isEscape", IsEscapeButton(kind.Bit, buttons));
         if (kind.Bit == mbHelp)
             button->setProperty("helpContext", FHelpContext);
@@ -603,7 +604,13 @@ void CancelMessageBoxes() {
 std::unique_ptr<TwTvMessage> CreateMessageBox(const QString& headline, const QString& text,
                                               unsigned char mode, unsigned char kind, TMessageButtons buttons,
                                               int helpContext, int x, int y) {
-    auto box = std::make_unique<TwTvMessage>(ApplicationMainForm());
+    // Not a child of the main window: the caller owns the dialog, the main window
+    // only stays beneath it.
+    auto box = std::make_unique<TwTvMessage>(nullptr);
+    if (QWidget* main = ApplicationMainForm(); main && main->windowHandle()) {
+        box->winId();
+        box->windowHandle()->setTransientParent(main->windowHandle());
+    }
     box->Translator->SetLanguage(TranslatorList().CurrentLanguageName());
     box->SetHelpContext(helpContext);
     box->SetKind(kind);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -226,6 +227,16 @@ void TestMessageBox::Placement() {
     auto centred = CreateMessageBox("", "", mmMessage, mkWarning, mbOK, 0, -1, 30);
     QCOMPARE(centred->pos(),
              QPoint(area.x() + (area.width() - 416) / 2, area.y() + (area.height() - 226) / 2));
+    // Over the main window when there is one; never above or left of the screen.
+    QMainWindow main;
+    main.setGeometry(area.x() + 100, area.y() + 50, 600, 400);
+    main.show();
+    auto over = CreateMessageBox("", "", mmMessage, mkWarning, mbOK, 0, -1, -1);
+    const QRect outer = main.frameGeometry();
+    QCOMPARE(over->pos(), outer.topLeft() + QPoint((outer.width() - 416) / 2, (outer.height() - 226) / 2));
+    main.move(-500, -400);
+    auto clipped = CreateMessageBox("", "", mmMessage, mkWarning, mbOK, 0, -1, -1);
+    QCOMPARE(clipped->pos(), QPoint(0, 0));
 }
 
 void TestMessageBox::NewPassword_data() {
