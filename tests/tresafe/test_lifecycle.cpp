@@ -430,6 +430,9 @@ void TestLifecycle::timeout() {
     auto window = fixture.Create();
     QVERIFY(window->Inactivity().IsActive());
     QVERIFY(window->OpenFile(bank, "geheim1"));
+    // A key press anywhere in the program is activity.
+    fixture.Now = fixture.Now.addSecs(30);
+    QTest::keyClick(window.get(), Qt::Key_X);
     window->Inactivity().Tick();
     QCOMPARE(window->StatusText(2), QStringLiteral("Timeout in %1 Sek.").arg(minutes * 60));
     fixture.Now = fixture.Now.addSecs(minutes * 60);
