@@ -26,6 +26,7 @@ class QToolButton;
 class TMainHost;
 class TSecret;
 class TSecretList;
+class TFieldReader;
 
 // Windows-1252 texts of the store and the user interface's text. ToAnsi gives
 // nothing for text the code page cannot hold.
@@ -116,7 +117,7 @@ private:
         std::string Text; // sort value of text columns, upper-cased A-Z
         double Date;      // sort value of the date columns
     };
-    void LoadSortValue(TRow& row) const;
+    void LoadSortValue(TRow& row, TFieldReader& reader) const;
     bool Less(const TRow& a, const TRow& b) const;
     void SortRows();
     TSecret* Key(int row) const;

@@ -62,6 +62,93 @@ bool DateLess(double a, double b) {
 
 } // namespace
 
+// Reads field values of a whole collection quickly. The scrambler XORs a
+// text with a key stream that depends only on the master key, so the stream
+// (the scrambled form of zero bytes) is made once per fill and every field is
+// read with a plain XOR instead of unscrambling the key and the field for
+// each access. Should the scrambler ever stop being such a stream, the sample
+// check fails and the reader uses the getters. The stream is wiped afterwards.
+class TFieldReader {
+public:
+    explicit TFieldReader(const TSecretList& keys) : FKey(keys.MasterPassword()) {
+        const std::string sample = "Probe 123";
+        Grow(sample.size());
+        FUsable = ScrambleText(sample, FKey) == Apply(sample);
+    }
+    ~TFieldReader() {
+        Wipe(FStream);
+        Wipe(FKey);
+    }
+    TFieldReader(const TFieldReader&) = delete;
+    TFieldReader& operator=(const TFieldReader&) = delete;
+
+    std::string Text(const TSecret& key, TSecretField field) {
+        if (!FUsable)
+            return Getter(key, field);
+        const std::string& held = key.Held(field);
+        Grow(held.size());
+        return TrimTrailingBlanks(Apply(held));
+    }
+    double Date(const TSecret& key, TSecretField field) {
+        if (!FUsable)
+            return field == TSecretField::CreationDate ? key.CreationDate() : key.ExpirationDate();
+        const std::string& held = key.Held(field);
+        Grow(held.size());
+        return UnpackDate(Apply(held));
+    }
+
+private:
+    static void Wipe(std::string& text) {
+        volatile char* p = text.data();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            p[i] = 0;
+    }
+    static std::string Getter(const TSecret& key, TSecretField field) {
+        switch (field) {
+        case TSecretField::Description:
+            return key.Description();
+        case TSecretField::Login:
+            return key.Login();
+        case TSecretField::Password:
+            return key.Password();
+        case TSecretField::Reference:
+            return key.Reference();
+        case TSecretField::Remarks:
+            return key.Remarks();
+        case TSecretField::URL:
+            return key.URL();
+        default:
+            return {};
+        }
+    }
+    void Grow(std::size_t length) {
+        if (FStream.size() >= length)
+            return;
+        Wipe(FStream);
+        FStream = ScrambleText(std::string(std::max<std::size_t>(length, 128), '\0'), FKey);
+    }
+    std::string Apply(const std::string& held) const {
+        std::string text = held;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>(text[i] ^ FStream[i]);
+        return text;
+    }
+
+    std::string FKey;
+    std::string FStream;
+    bool FUsable = false;
+};
+
+namespace {
+
+TSecretField ColumnField(int column) {
+    static const TSecretField fields[] = {TSecretField::Description, TSecretField::Login,
+                                          TSecretField::Password, TSecretField::Reference, TSecretField::URL};
+    return fields[column];
+}
+
+} // namespace
+
 int CompareText(const std::string& a, const std::string& b) {
     return UpperAZ(a).compare(UpperAZ(b));
 }
@@ -172,7 +259,7 @@ std::vector<int> TKeyListModel::DraggedKeys(const QMimeData* data, quintptr toke
     return keys;
 }
 
-void TKeyListModel::LoadSortValue(TRow& row) const {
+void TKeyListModel::LoadSortValue(TRow& row, TFieldReader& reader) const {
     row.Text.clear();
     row.Date = 0;
     if (FSortColumn < 0)
@@ -181,11 +268,11 @@ void TKeyListModel::LoadSortValue(TRow& row) const {
     if (!key)
         return;
     if (FSortColumn == 5)
-        row.Date = key->CreationDate();
+        row.Date = reader.Date(*key, TSecretField::CreationDate);
     else if (FSortColumn == 6)
-        row.Date = key->ExpirationDate();
+        row.Date = reader.Date(*key, TSecretField::ExpirationDate);
     else
-        row.Text = UpperAZ(ColumnText(*key, FSortColumn));
+        row.Text = UpperAZ(reader.Text(*key, ColumnField(FSortColumn)));
 }
 
 bool TKeyListModel::Less(const TRow& a, const TRow& b) const {
@@ -204,7 +291,12 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
         if (filter)
             filter = AnsiUpperCase(*filter);
     }
-    static const TFilterField order[] = {ffLogin, ffPassword, ffReference, ffDescription, ffRemarks, ffURL};
+    // Tried in bit order; the first hit decides.
+    static const std::pair<TFilterField, TSecretField> order[] = {
+        {ffLogin, TSecretField::Login},         {ffPassword, TSecretField::Password},
+        {ffReference, TSecretField::Reference}, {ffDescription, TSecretField::Description},
+        {ffRemarks, TSecretField::Remarks},     {ffURL, TSecretField::URL}};
+    TFieldReader reader(FKeys);
     const int count = FKeys.Count();
     for (int i = 0; i < count; ++i) {
         const TSecret& key = *FKeys.Items(i);
@@ -215,35 +307,12 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
             if (!filter)
                 continue;
             bool hit = false;
-            for (TFilterField field : order) {
-                if (!(fields & field))
-                    continue;
-                std::string value;
-                switch (field) {
-                case ffLogin:
-                    value = key.Login();
-                    break;
-                case ffPassword:
-                    value = key.Password();
-                    break;
-                case ffReference:
-                    value = key.Reference();
-                    break;
-                case ffDescription:
-                    value = key.Description();
-                    break;
-                case ffRemarks:
-                    value = key.Remarks();
-                    break;
-                case ffURL:
-                    value = key.URL();
-                    break;
-                }
-                if (AnsiUpperCase(value).find(*filter) != std::string::npos) {
+            for (const auto& [bit, field] : order)
+                if ((fields & bit) &&
+                    AnsiUpperCase(reader.Text(key, field)).find(*filter) != std::string::npos) {
                     hit = true;
                     break;
                 }
-            }
             if (!hit)
                 continue;
         }
@@ -251,7 +320,7 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
     }
     if (FSortColumn >= 0) {
         for (TRow& row : FRows)
-            LoadSortValue(row);
+            LoadSortValue(row, reader);
         std::stable_sort(FRows.begin(), FRows.end(),
                          [this](const TRow& a, const TRow& b) { return Less(a, b); });
     }
@@ -269,8 +338,9 @@ void TKeyListModel::SetSortColumn(int column) {
     if (column == FSortColumn)
         return;
     FSortColumn = column;
+    TFieldReader reader(FKeys);
     for (TRow& row : FRows)
-        LoadSortValue(row);
+        LoadSortValue(row, reader);
     SortRows();
 }
 
@@ -313,7 +383,8 @@ int TKeyListModel::RowOfKey(int keyIndex) const {
 
 int TKeyListModel::AddKey(int keyIndex) {
     TRow row{keyIndex, {}, 0};
-    LoadSortValue(row);
+    TFieldReader reader(FKeys);
+    LoadSortValue(row, reader);
     auto at = FRows.end();
     if (FSortColumn >= 0)
         at = std::upper_bound(FRows.begin(), FRows.end(), row,
@@ -341,7 +412,8 @@ void TKeyListModel::RemoveRow(int row, bool keyDeleted) {
 void TKeyListModel::KeyChanged(int row) {
     if (row < 0 || row >= static_cast<int>(FRows.size()))
         return;
-    LoadSortValue(FRows[row]);
+    TFieldReader reader(FKeys);
+    LoadSortValue(FRows[row], reader);
     emit dataChanged(index(row, 0), index(row, kKeyColumnCount - 1));
     SortRows();
 }
