@@ -95,6 +95,8 @@ QString OneLine(QString value) {
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
 
 QStringList TIniFile::ReadLines() const {
+    if (FPending)
+        return *FPending;
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -108,7 +110,23 @@ QStringList TIniFile::ReadLines() const {
     return lines;
 }
 
+void TIniFile::BeginUpdate() {
+    ++FUpdateCount;
+}
+
+void TIniFile::EndUpdate() {
+    if (FUpdateCount == 0 || --FUpdateCount > 0 || !FPending)
+        return;
+    const QStringList lines = std::move(*FPending);
+    FPending.reset();
+    WriteLines(lines);
+}
+
 void TIniFile::WriteLines(const QStringList& lines) {
+    if (FUpdateCount > 0) {
+        FPending = lines;
+        return;
+    }
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A write the system refused ("nach <file> kann nicht geschrieben werden").
 class EIniFileException : public Exception {
@@ -56,6 +57,13 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
+    // Between BeginUpdate and the matching EndUpdate, writes collect in memory
+    // (reads see them) and EndUpdate replaces the file once: saving many values
+    // costs one atomic replacement instead of one per value. EndUpdate raises
+    // EIniFileException when the file cannot be written; the changes are then lost.
+    void BeginUpdate();
+    void EndUpdate();
+
 protected:
     QString RawReadString(const QString& section, const QString& key, const QString& def) const;
     void RawWriteString(const QString& section, const QString& key, const QString& value);
@@ -65,6 +73,8 @@ private:
     void WriteLines(const QStringList& lines);
 
     QString FFileName;
+    int FUpdateCount = 0;
+    std::optional<QStringList> FPending;
 };
 
 // Options of TtvIniFile's general constructor.

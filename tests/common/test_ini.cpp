@@ -39,6 +39,7 @@ private slots:
     void TypedValuesAndDefaults();
     void SectionsAndErasing();
     void RefusedWriteRaisesAndKeepsFile();
+    void BatchedWrites();
     void PerUserFolder();
 
 private:
@@ -173,6 +174,33 @@ void TestIniFile::RefusedWriteRaisesAndKeepsFile() {
     TtvIniFile missingFolder(FDir.filePath("fehlt/tresafe.ini"), 0);
     QCOMPARE(missingFolder.ReadString("S", "k", "d"), QString("d"));
     QVERIFY_THROWS_EXCEPTION(EIniFileException, missingFolder.WriteString("S", "k", "v"));
+}
+
+void TestIniFile::BatchedWrites() {
+    SetContent(FName, "[S]\nk=alt\n");
+    TtvIniFile ini(FName, 0);
+    ini.BeginUpdate();
+    ini.WriteString("S", "k", "neu");
+    ini.BeginUpdate();
+    ini.WriteInteger("T", "n", 5);
+    ini.EraseSection("S");
+    ini.EndUpdate();
+    // Nothing reaches the file before the outermost EndUpdate; reads see the changes.
+    QCOMPARE(Content(FName), QByteArray("[S]\nk=alt\n"));
+    QCOMPARE(ini.ReadInteger("T", "n", 0), 5);
+    QVERIFY(!ini.SectionExists("S"));
+    ini.EndUpdate();
+    QCOMPARE(Content(FName), QByteArray("[T]\nn=5\n"));
+    ini.EndUpdate(); // unbalanced: harmless
+    ini.WriteString("T", "n", "6");
+    QCOMPARE(Content(FName), QByteArray("[T]\nn=6\n"));
+
+    ::chmod(QFile::encodeName(FName).constData(), 0444);
+    ini.BeginUpdate();
+    ini.WriteString("T", "n", "7");
+    QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.EndUpdate());
+    QCOMPARE(ini.ReadString("T", "n", ""), QString("6"));
+    ::chmod(QFile::encodeName(FName).constData(), 0644);
 }
 
 void TestIniFile::PerUserFolder() {
