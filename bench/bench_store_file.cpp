@@ -64,11 +64,13 @@ void BuildBigFile() {
     list.SaveToFile(FilePath());
 }
 
-std::string ReadAll(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+// Reads the file into a buffer that is kept between calls, as plainly as it gets.
+void ReadAll(const std::string& name, std::string& buffer) {
+    buffer.resize(std::filesystem::file_size(name));
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+        buffer.resize(std::fread(buffer.data(), 1, buffer.size(), f));
+        std::fclose(f);
+    }
 }
 
 // The file's outer layer by libcrypto alone: AES with the SHA-1 digest of the
@@ -112,9 +114,10 @@ void BM_SaveKeyFile(benchmark::State& state) {
 }
 
 void BM_RawDecryptSameFile(benchmark::State& state) {
+    std::string file;
     std::string out;
     for (auto _ : state) {
-        const std::string file = ReadAll(FilePath()); // the load reads the file too
+        ReadAll(FilePath(), file); // the load reads the file too
         RawDecrypt(file, out);
         benchmark::DoNotOptimize(out.data());
     }
@@ -180,8 +183,12 @@ void ReportPeakMemoryAndRatio(const char* self) {
         TSecretList list;
         list.LoadFromFile(FilePath());
     });
+    std::string file;
     std::string out;
-    const double decrypt = median([&] { RawDecrypt(ReadAll(FilePath()), out); });
+    const double decrypt = median([&] {
+        ReadAll(FilePath(), file);
+        RawDecrypt(file, out);
+    });
     const double fileMb = static_cast<double>(std::filesystem::file_size(FilePath())) / 1e6;
     const double peakMb = static_cast<double>(after - before) * 1024 / 1e6;
     std::printf("\nkey file: %.1f MB, %d keys (result %d)\n", fileMb, count, result);

@@ -84,6 +84,51 @@ void CryptBody(std::string& bytes, bool encrypt) {
     cipher.Wipe();
 }
 
+// The scrambler's output is the text XOR a stream that depends only on the key and
+// the position, so one stream, computed once per load or save, scrambles and
+// unscrambles every field that starts afresh by XOR instead of running the scrambler
+// again for each. It stands for the master key and, like the key, lives only for one
+// load or save and is wiped then.
+class TScrambleMask {
+public:
+    explicit TScrambleMask(AnsiString key) : FKey(std::move(key)) {}
+    TScrambleMask(const TScrambleMask&) = delete;
+    TScrambleMask& operator=(const TScrambleMask&) = delete;
+    ~TScrambleMask() {
+        Wipe(FMask);
+        Wipe(FKey);
+    }
+
+    void SetKey(AnsiString key) {
+        Wipe(FMask);
+        FMask.clear();
+        Wipe(FKey);
+        FKey = std::move(key);
+    }
+
+    AnsiString operator()(const AnsiString& text) {
+        if (text.size() > FMask.size()) {
+            Wipe(FMask);
+            FMask = ScrambleText(
+                AnsiString(std::max<std::size_t>({text.size(), FMask.size() * 2, 256}), '\0'), FKey);
+        }
+        AnsiString result = text;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            result[i] = static_cast<char>(result[i] ^ FMask[i]);
+        return result;
+    }
+
+private:
+    static void Wipe(AnsiString& text) {
+        volatile char* p = text.data();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            p[i] = 0;
+    }
+
+    AnsiString FKey;
+    AnsiString FMask;
+};
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -99,7 +144,7 @@ private:
         out = FStream.ReadFixed(n);
         return out.size() == n;
     }
-    unsigned char Unscrambled(const AnsiString& held) const { return CodeOf(ScrambleText(held, FKey)); }
+    unsigned char Unscrambled(const AnsiString& held) { return CodeOf(FMask(held)); }
     void ReadKey(TSecret& key);
     bool ReadEmbeddedTanList(const TSecret& key);
     void ReadTanList(TTanList& list);
@@ -109,7 +154,7 @@ private:
     TStream& FRaw; // the file's bytes after the first five, read as the parser goes
     TDCP_rijndael FCipher;
     std::uint16_t FVersion = 0;
-    AnsiString FKey; // the master key of the file
+    TScrambleMask FMask{AnsiString()}; // of the master key, once the header is read
 };
 
 int TKeyFileReader::Read() {
@@ -155,12 +200,12 @@ int TKeyFileReader::Read() {
     if (!Fixed(kMasterPasswordWidth, field))
         return 1;
     FList.SetHeldMasterPassword(field);
-    FKey = FList.MasterPassword();
+    FMask.SetKey(FList.MasterPassword());
 
     if (FVersion >= kWithCategories && Fixed(1, field)) {
         const unsigned count = CodeOf(field);
         for (unsigned i = 0; i < count && Fixed(kTextWidth, field); ++i)
-            FList.Categories().push_back(TrimTrailingBlanks(ScrambleText(field, FKey)));
+            FList.Categories().push_back(TrimTrailingBlanks(FMask(field)));
     }
 
     const TSecret blank(&FList);
@@ -196,15 +241,14 @@ void TKeyFileReader::ReadKey(TSecret& key) {
         if (!held(TSecretField::Remarks, kOldRemarksWidth))
             return;
     } else {
-        key.SetHeld(TSecretField::Remarks, FStream.ReadCountedText(FKey));
+        key.SetHeld(TSecretField::Remarks, FStream.ReadCountedText(std::ref(FMask)));
     }
 
     if (FVersion >= kWithCategories) {
         if (FVersion < kWithLongUrl) {
             if (!Fixed(kOldUrlWidth, field))
                 return;
-            const AnsiString url = TrimTrailingBlanks(ScrambleText(field, FKey));
-            key.SetHeld(TSecretField::URL, ScrambleText(FitText(url, kUrlWidth), FKey));
+            key.SetHeld(TSecretField::URL, FMask(FitText(TrimTrailingBlanks(FMask(field)), kUrlWidth)));
         } else if (!held(TSecretField::URL, kUrlWidth)) {
             return;
         }
@@ -223,7 +267,7 @@ void TKeyFileReader::ReadKey(TSecret& key) {
     if (FVersion >= kWithIcon && FVersion < kWithTanLists && !ReadEmbeddedTanList(key))
         return;
     if (FVersion >= kWithHistory)
-        key.History = SplitLines(ScrambleText(FStream.ReadCountedText(FKey), FKey));
+        key.History = SplitLines(FMask(FStream.ReadCountedText(std::ref(FMask))));
 }
 
 // Before TAN lists had records of their own, a key could carry one. Returns false
@@ -254,7 +298,7 @@ bool TKeyFileReader::ReadEmbeddedTanList(const TSecret& key) {
         if (!Fixed(tanLength + benLength + 1, field))
             return false;
         auto part = [&](std::size_t from, std::size_t length) {
-            return TrimTrailingBlanks(ScrambleText(field.substr(from, length), FKey));
+            return TrimTrailingBlanks(FMask(field.substr(from, length)));
         };
         list->AddTan(part(1, tanLength), part(1 + tanLength, benLength), part(0, 1) == "\x01");
     }
@@ -271,7 +315,7 @@ void TKeyFileReader::ReadTanList(TTanList& list) {
     }
     if (!Fixed(4, field))
         return;
-    const AnsiString header = ScrambleText(field, FKey);
+    const AnsiString header = FMask(field);
     const unsigned count = TextToWord(header.substr(0, 2));
     list.TanLength = static_cast<unsigned char>(header[2]);
     const unsigned char extra = static_cast<unsigned char>(header[3]);
@@ -359,14 +403,14 @@ void CheckRoundTrip(const TSecretList& list, const AnsiString& key) {
 class TKeyFileWriter {
 public:
     TKeyFileWriter(const TSecretList& list, TSecretMemoryStream& stream)
-        : FList(list), FStream(stream), FKey(list.MasterPassword()) {}
+        : FList(list), FStream(stream), FMask(list.MasterPassword()) {}
 
     void Write();
 
 private:
     void Byte(unsigned value) { FStream.WriteText(ByteToText(static_cast<std::uint8_t>(value))); }
     void Word(std::size_t value) { FStream.WriteText(WordToText(static_cast<std::uint16_t>(value))); }
-    void Scrambled(const AnsiString& plain) { FStream.WriteText(ScrambleText(plain, FKey)); }
+    void Scrambled(const AnsiString& plain) { FStream.WriteText(FMask(plain)); }
     void Counted(const AnsiString& held) {
         Scrambled(WordToText(static_cast<std::uint16_t>(held.size())));
         FStream.WriteText(held);
@@ -377,7 +421,7 @@ private:
 
     const TSecretList& FList;
     TSecretMemoryStream& FStream;
-    AnsiString FKey;
+    TScrambleMask FMask;
 };
 
 void TKeyFileWriter::Write() {
@@ -421,7 +465,7 @@ void TKeyFileWriter::WriteKey(const TSecret& key) {
     Byte(key.Icon);
     Held(key, TSecretField::CreationDate, kDateWidth);
     Held(key, TSecretField::ExpirationDate, kDateWidth);
-    Counted(ScrambleText(key.HistoryText(), FKey));
+    Counted(FMask(key.HistoryText()));
 }
 
 void TKeyFileWriter::WriteTanList(const TTanList& list) {

@@ -148,10 +148,14 @@ void TSecretMemoryStream::Pull(std::size_t count) {
 }
 
 std::string TSecretMemoryStream::ReadCountedText(const std::string& key) {
+    return ReadCountedText([&key](const std::string& text) { return ScrambleText(text, key); });
+}
+
+std::string TSecretMemoryStream::ReadCountedText(const TUnscramble& unscramble) {
     const std::string lengthField = ReadFixed(2);
     if (lengthField.size() < 2)
         return {};
-    const std::size_t length = TextToWord(ScrambleText(lengthField, key));
+    const std::size_t length = TextToWord(unscramble(lengthField));
     if (length == 0 || length > Remaining())
         return {};
     return ReadFixed(length);

@@ -95,6 +95,9 @@ public:
     // fewer bytes follow than the length names (the position then stays behind the
     // length field).
     std::string ReadCountedText(const std::string& key);
+    // The same with the unscrambling of the length field given.
+    using TUnscramble = std::function<std::string(const std::string&)>;
+    std::string ReadCountedText(const TUnscramble& unscramble);
 
     // Reading a large file without holding all of it at once: with a source attached
     // the stream holds a window of the content, pulls further bytes from the source as
