@@ -1,17 +1,23 @@
 #include "fake_host.h"
 #include "tl_utils.h"
+#include "tr_htmlview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
+#include "tr_pages.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -121,6 +127,7 @@ private slots:
     void GotoURL();
     void PrintKeyAsksFirst();
     void DragCarriesKeysOfThisList();
+    void PrintsTheKeyPageToPdf();
 };
 
 void TestKeyList::SortsByColumn_data() {
@@ -512,6 +519,37 @@ void TestKeyList::DragCarriesKeysOfThisList() {
     QMimeData foreign;
     foreign.setData(kKeyDragMimeType, "1 " + QByteArray::number(token) + " 0");
     QVERIFY(TKeyListModel::DraggedKeys(&foreign, token).empty());
+}
+
+void TestKeyList::PrintsTheKeyPageToPdf() {
+    TFixture f({{"Girokonto", "max.muster", "R-4711", Day(2010, 2, 1), 1}});
+    f.Host.Keys().Items(0)->SetURL("https://bank.example");
+    THtmlView view;
+    TStartPages pages(f.Host, view);
+    f.Host.KeyIndex = [&] { return f.Pane->SelectedKeyIndex(); };
+    f.Host.OnPrintKeyPage = [&](int key, QPrinter& printer) {
+        pages.PrintKey(*f.Host.Keys().Items(key), printer);
+    };
+    f.Pane->ShowKeys(-1);
+    f.Pane->SelectKey(0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("key.pdf");
+    f.Pane->SetPrintDialogRunner([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    f.Pane->PrintKey();
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    if (!text.waitForFinished(10000) || text.exitCode() != 0)
+        QSKIP("pdftotext is not available");
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* field : {"Girokonto", "max.muster", "R-4711", "https://bank.example"})
+        QVERIFY2(printed.contains(field), qPrintable(printed));
+    if (qEnvironmentVariableIsSet("TRESORIA_KEEP_PRINT"))
+        QFile::copy(pdf, qEnvironmentVariable("TRESORIA_KEEP_PRINT"));
 }
 
 QTEST_MAIN(TestKeyList)
