@@ -4,13 +4,13 @@
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_host.h"
+#include "tr_images.h"
 #include "tr_keylist.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -29,11 +29,8 @@ constexpr int kPictureCategory = 19;
 constexpr int kPictureTanList = 20;
 
 QIcon TreePicture(int image, QStyle::StandardPixmap fallback) {
-    for (const QString& name :
-         {QString(":/icons/%1.png").arg(image, 2, 10, QChar('0')), QString(":/icons/%1.png").arg(image)})
-        if (QFile::exists(name))
-            return QIcon(name);
-    return QApplication::style()->standardIcon(fallback);
+    const QIcon icon = ImagesIcon(image);
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
 }
 
 QIcon Picture(int kind) {

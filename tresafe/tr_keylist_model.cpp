@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ public:
     ~TFieldReader() {
         Wipe(FStream);
         Wipe(FKey);
+        Wipe(FBuffer);
     }
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
@@ -89,6 +91,21 @@ public:
         Grow(held.size());
         return TrimTrailingBlanks(Apply(held));
     }
+    // Whether the field, upper-cased by the code page's rules, contains the
+    // (upper-cased) text. Works in one reused buffer: this runs for every key
+    // and field at each filter keystroke.
+    bool Contains(const TSecret& key, TSecretField field, const std::string& upperText) {
+        if (!FUsable)
+            return AnsiUpperCase(Getter(key, field)).find(upperText) != std::string::npos;
+        const std::string& held = key.Held(field);
+        Grow(held.size());
+        FBuffer.resize(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i)
+            FBuffer[i] = UpperTable()[static_cast<unsigned char>(held[i] ^ FStream[i])];
+        const std::size_t end = FBuffer.find_last_not_of(' ');
+        FBuffer.resize(end == std::string::npos ? 0 : end + 1);
+        return FBuffer.find(upperText) != std::string::npos;
+    }
     double Date(const TSecret& key, TSecretField field) {
         if (!FUsable)
             return field == TSecretField::CreationDate ? key.CreationDate() : key.ExpirationDate();
@@ -98,6 +115,16 @@ public:
     }
 
 private:
+    // The code page's upper-casing as a table: one lookup per byte.
+    static const std::array<char, 256>& UpperTable() {
+        static const std::array<char, 256> table = [] {
+            std::array<char, 256> upper{};
+            for (int c = 0; c < 256; ++c)
+                upper[c] = AnsiUpperChar(static_cast<char>(c));
+            return upper;
+        }();
+        return table;
+    }
     static void Wipe(std::string& text) {
         volatile char* p = text.data();
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -136,6 +163,7 @@ private:
 
     std::string FKey;
     std::string FStream;
+    std::string FBuffer;
     bool FUsable = false;
 };
 
@@ -308,8 +336,7 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
                 continue;
             bool hit = false;
             for (const auto& [bit, field] : order)
-                if ((fields & bit) &&
-                    AnsiUpperCase(reader.Text(key, field)).find(*filter) != std::string::npos) {
+                if ((fields & bit) && reader.Contains(key, field, *filter)) {
                     hit = true;
                     break;
                 }
