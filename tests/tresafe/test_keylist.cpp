@@ -114,6 +114,8 @@ private slots:
     void Filters_data();
     void Filters();
     void FilterBarRunsTheFilter();
+    void ReadsFieldsUnderAnyMasterPassword_data();
+    void ReadsFieldsUnderAnyMasterPassword();
     void CaptionAndPreview();
     void IncrementalSearch();
     void RemovingRowsKeepsFocusAndIndexes();
@@ -250,6 +252,32 @@ void TestKeyList::FilterBarRunsTheFilter() {
     QCOMPARE(f.Pane->CurrentCategory(), 1);
     QCOMPARE(f.Pane->FilterMask(), ffDescription | ffLogin);
     QCOMPARE(f.Pane->findChild<QToolButton*>("tiFilterKeyClear")->text(), QString("Einschränkung aufheben"));
+}
+
+void TestKeyList::ReadsFieldsUnderAnyMasterPassword_data() {
+    QTest::addColumn<QString>("master");
+    QTest::newRow("none: fields held in the clear") << "";
+    QTest::newRow("one character: still in the clear") << "x";
+    QTest::newRow("two characters") << "ab";
+    QTest::newRow("forty characters") << QString(40, 'M');
+}
+
+void TestKeyList::ReadsFieldsUnderAnyMasterPassword() {
+    QFETCH(QString, master);
+    TFixture f({{"Bank", "x", "", Day(2011, 1, 1), 1},
+                {"auto", "bank", "", Day(2010, 1, 1), 1},
+                {"Zug", "", "", 0, 2}});
+    f.Host.Keys().Items(2)->SetRemarks(std::string(300, 'r') + " Bankfach   ");
+    f.Host.Keys().SetMasterPassword(master.toStdString());
+    f.Pane->FillKeyList(-1, "bank", ffLogin | ffDescription | ffRemarks);
+    QCOMPARE(f.Rows(), (QStringList{"auto", "Bank", "Zug"}));
+    f.Pane->FillKeyList(-1, "fach   ", ffRemarks);
+    QCOMPARE(f.Rows(), QStringList{});
+    f.Pane->SetSortColumn(5);
+    f.Pane->ShowKeys(-1);
+    QCOMPARE(f.Rows(), (QStringList{"auto", "Bank", "Zug"}));
+    f.Pane->SetSortColumn(1);
+    QCOMPARE(f.Rows(), (QStringList{"Zug", "auto", "Bank"}));
 }
 
 void TestKeyList::CaptionAndPreview() {
