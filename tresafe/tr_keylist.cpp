@@ -153,7 +153,8 @@ void TKeyListPane::BuildInfoPane() {
     auto* caption = new QWidget(hpInfo);
     caption->setObjectName("hpInfoCaption");
     auto* captionLayout = new QHBoxLayout(caption);
-    captionLayout->setContentsMargins(4, 1, 1, 1);
+    captionLayout->setContentsMargins(4, 0, 1, 0);
+    caption->setFixedHeight(18);
     auto* captionText = new QLabel("Anmerkungen", caption);
     QFont bold = captionText->font();
     bold.setBold(true);
@@ -161,6 +162,7 @@ void TKeyListPane::BuildInfoPane() {
     auto* close = new QToolButton(caption);
     close->setObjectName("btInfoClose");
     close->setAutoRaise(true);
+    close->setFixedSize(16, 16);
     close->setText(QString(QChar(0x00D7)));
     close->setToolTip("Anmerkungen verbergen");
     captionLayout->addWidget(captionText, 1);
@@ -177,7 +179,7 @@ void TKeyListPane::BuildInfoPane() {
                       QLineEdit*& edit) {
         label = new QLabel(text, preview);
         label->setObjectName(labelName);
-        label->setFixedWidth(102);
+        label->setFixedSize(102, 16);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit = new QLineEdit(preview);
         edit->setObjectName(editName);
@@ -186,6 +188,8 @@ void TKeyListPane::BuildInfoPane() {
         edit->setFont(bold);
         edit->setFocusPolicy(Qt::ClickFocus);
         edit->setFixedHeight(16);
+        edit->setTextMargins(0, 0, 0, 0);
+        edit->setContentsMargins(0, 0, 0, 0);
         label->installEventFilter(this);
         edit->installEventFilter(this);
         grid->addWidget(label, row, 0);
@@ -201,6 +205,8 @@ void TKeyListPane::BuildInfoPane() {
     edInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
     edInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The pane's designed height (100) holds caption, preview rows and a few memo lines.
+    edInfo->setMinimumHeight(24);
 
     auto* hpLayout = new QVBoxLayout(hpInfo);
     hpLayout->setContentsMargins(0, 0, 0, 0);
