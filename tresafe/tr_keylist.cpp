@@ -165,7 +165,15 @@ void TKeyListPane::BuildInfoPane() {
     close->setFixedSize(16, 16);
     close->setText(QString(QChar(0x00D7)));
     close->setToolTip("Anmerkungen verbergen");
+    btShowPasswords = new QToolButton(caption);
+    btShowPasswords->setObjectName("btShowPasswords");
+    btShowPasswords->setAutoRaise(true);
+    btShowPasswords->setCheckable(true);
+    btShowPasswords->setFixedHeight(16);
+    btShowPasswords->setText("Passwörter anzeigen");
+    btShowPasswords->setToolTip("Passwörter in der Liste und der Vorschau im Klartext anzeigen");
     captionLayout->addWidget(captionText, 1);
+    captionLayout->addWidget(btShowPasswords);
     captionLayout->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] { ShowRemarks(false); });
 
@@ -198,6 +206,8 @@ void TKeyListPane::BuildInfoPane() {
     addRow(0, "Login/User.-ID:", "txPreviewLogin", "edPreviewLogin", txPreviewLogin, edPreviewLogin);
     addRow(1, "Passwort:", "txPreviewPassword", "edPreviewPassword", txPreviewPassword, edPreviewPassword);
     addRow(2, "Ort:", "txPreviewURL", "edPreviewURL", txPreviewURL, edPreviewURL);
+    edPreviewPassword->setEchoMode(QLineEdit::Password);
+    connect(btShowPasswords, &QToolButton::toggled, this, &TKeyListPane::SetPasswordsShown);
 
     edInfo = new QPlainTextEdit(hpInfo);
     edInfo->setObjectName("edInfo");
@@ -366,6 +376,17 @@ void TKeyListPane::SetColumnWidth(int column, int width) {
 }
 
 // ---- panes ----
+
+void TKeyListPane::SetPasswordsShown(bool shown) {
+    FModel->SetPasswordsShown(shown);
+    edPreviewPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    const QSignalBlocker block(btShowPasswords);
+    btShowPasswords->setChecked(shown);
+}
+
+bool TKeyListPane::PasswordsShown() const {
+    return FModel->PasswordsShown();
+}
 
 void TKeyListPane::ShowRemarks(bool visible) {
     spInfo->setVisible(visible);

@@ -60,6 +60,9 @@ enum TFilterField : int {
     ffURL = 32,
 };
 
+// What stands for a password while passwords are hidden (it does not tell the length).
+inline constexpr char kPasswordMask[] = "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
+
 // MIME type of keys dragged from the key list onto a category.
 inline constexpr char kKeyDragMimeType[] = "application/x-tresoria-key-indexes";
 
@@ -107,6 +110,10 @@ public:
 
     // Identifies drags that come from this list (see mimeData).
     void SetDragToken(quintptr token) { FDragToken = token; }
+
+    // The password column shows a mask unless passwords are shown.
+    bool PasswordsShown() const { return FPasswordsShown; }
+    void SetPasswordsShown(bool shown);
     // The key indexes of a drag, or none when it does not come from the list
     // with that token in this process.
     static std::vector<int> DraggedKeys(const QMimeData* data, quintptr token);
@@ -126,6 +133,7 @@ private:
     std::vector<TRow> FRows;
     int FSortColumn = 0;
     quintptr FDragToken = 0;
+    bool FPasswordsShown = false;
 };
 
 // stKeys: the table itself.
@@ -198,6 +206,11 @@ public:
     void FilterKeyList();
     void FilterKeyClear();
 
+    // Passwords in the list and the preview are masked until shown
+    // (btShowPasswords in the preview pane's header).
+    void SetPasswordsShown(bool shown);
+    bool PasswordsShown() const;
+
     void ShowRemarks(bool visible);
     bool RemarksVisible() const;
     int InfoHeight() const;
@@ -245,4 +258,5 @@ private:
     QLineEdit* edPreviewPassword;
     QLineEdit* edPreviewURL;
     QPlainTextEdit* edInfo;
+    QToolButton* btShowPasswords;
 };

@@ -219,6 +219,8 @@ QVariant TKeyListModel::data(const QModelIndex& index, int role) const {
             return DateText(key->CreationDate());
         if (index.column() == 6)
             return DateText(key->ExpirationDate());
+        if (index.column() == 2 && !FPasswordsShown)
+            return key->Password().empty() ? QString() : QString(kPasswordMask);
         return FromAnsi(ColumnText(*key, index.column()));
     }
     case Qt::DecorationRole:
@@ -352,6 +354,14 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
                          [this](const TRow& a, const TRow& b) { return Less(a, b); });
     }
     endResetModel();
+}
+
+void TKeyListModel::SetPasswordsShown(bool shown) {
+    if (shown == FPasswordsShown)
+        return;
+    FPasswordsShown = shown;
+    if (!FRows.empty())
+        emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
 }
 
 void TKeyListModel::Clear() {

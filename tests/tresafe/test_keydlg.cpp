@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -108,6 +109,10 @@ void TestKeyDialog::UnchangedOkStoresNothing() {
         QCOMPARE(d.cbCategory->itemText(0), QString("nicht eingeordnet"));
         QCOMPARE(d.edExpirationDate->text(), QString());
         QCOMPARE(d.lbHistory->count(), 1);
+        // The password is masked until the user asks to see it.
+        QCOMPARE(d.edPassword->echoMode(), QLineEdit::Password);
+        d.btShowPassword->click();
+        QCOMPARE(d.edPassword->echoMode(), QLineEdit::Normal);
         d.btOk->click();
     });
     QVERIFY(dialog.EditKey(f.Key));

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -296,7 +297,15 @@ void TestKeyList::CaptionAndPreview() {
     }
     f.Pane->SelectKey(0);
     QCOMPARE(f.Pane->findChild<QLineEdit*>("edPreviewLogin")->text(), QString("max"));
-    QCOMPARE(f.Pane->findChild<QLineEdit*>("edPreviewPassword")->text(), QString("geheim1"));
+    auto* password = f.Pane->findChild<QLineEdit*>("edPreviewPassword");
+    QCOMPARE(password->text(), QString("geheim1"));
+    // Passwords stay masked until shown.
+    QCOMPARE(password->displayText(),
+             QString(7, QChar(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter))));
+    QCOMPARE(f.Pane->Model().index(0, 2).data().toString(), QString(kPasswordMask));
+    f.Pane->findChild<QToolButton*>("btShowPasswords")->click();
+    QCOMPARE(password->displayText(), QString("geheim1"));
+    QCOMPARE(f.Pane->Model().index(0, 2).data().toString(), QString("geheim1"));
     QCOMPARE(f.Pane->findChild<QLineEdit*>("edPreviewURL")->text(), QString("bank.de"));
     QCOMPARE(f.Pane->findChild<QPlainTextEdit*>("edInfo")->toPlainText(), QString("Zeile 1\nZeile 2"));
     f.Pane->ShowKeys(2);

@@ -24,6 +24,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -230,7 +231,17 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     auto* passwordRow = new QWidget(txProperties);
     auto* passwordLayout = new QHBoxLayout(passwordRow);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
+    // The password stays masked until the user asks to see it.
+    edPassword->setEchoMode(QLineEdit::Password);
+    btShowPassword = new QToolButton(passwordRow);
+    btShowPassword->setObjectName("btShowPassword");
+    btShowPassword->setCheckable(true);
+    btShowPassword->setText("Anzeigen");
+    btShowPassword->setToolTip("Das Passwort im Klartext anzeigen");
+    connect(btShowPassword, &QToolButton::toggled, this,
+            [this](bool shown) { edPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     passwordLayout->addWidget(edPassword, 1);
+    passwordLayout->addWidget(btShowPassword);
     passwordLayout->addWidget(btGenerate);
     edReference = textEdit("edReference", kTextWidth);
     edURL = textEdit("edURL", kUrlWidth);

@@ -13,6 +13,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+class QToolButton;
 class TSecret;
 class TSecretList;
 class TtvEdit;
@@ -68,6 +69,7 @@ public:
     QLineEdit* edDescription;
     QLineEdit* edLogin;
     QLineEdit* edPassword;
+    QToolButton* btShowPassword;
     QPushButton* btGenerate;
     QLineEdit* edReference;
     QLineEdit* edURL;
