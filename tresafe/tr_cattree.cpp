@@ -387,6 +387,13 @@ QModelIndex TCategoryTree::FocusedNode() {
     return current;
 }
 
+int TCategoryTree::FocusedNodeKind() const {
+    if (FModel->IsEmpty())
+        return 6;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? FModel->Kind(current) : 0;
+}
+
 int TCategoryTree::SelectedNodeKind() {
     return FModel->Kind(FocusedNode());
 }

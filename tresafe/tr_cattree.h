@@ -100,6 +100,8 @@ public:
     // Kind and number of the focused node; a tree with nodes but no focused
     // node focuses the first node first. 6 / 0 for an empty tree.
     int SelectedNodeKind();
+    // The focused node's kind without focusing one: 0 for none, 6 for an empty tree.
+    int FocusedNodeKind() const;
     int SelectedNodeNumber();
     int SelectedTanListIndex();
     void ShowCategory(int category);

@@ -56,6 +56,9 @@ public:
     // Added for the start pages:
     // Kind of the category tree's focused node (1 to 5), 6 when the tree is empty.
     virtual int SelectedNodeKind() = 0;
+    // Kind of the focused node as it is, without focusing one: 0 when the tree
+    // has no focused node, 6 when it is empty. The start page choice uses it.
+    virtual int FocusedNodeKind() = 0;
     // Key index of the key list's selected key, -1 when there is none.
     virtual int SelectedKeyIndex() = 0;
     // Asks, then empties the list of recently used files and shows the start page again.

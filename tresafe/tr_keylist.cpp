@@ -73,6 +73,9 @@ TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
     FSplitter->addWidget(spInfo);
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setStretchFactor(1, 0);
+    // The splitter reports sizes only once it has been laid out, so the pane
+    // height is remembered here: a page never shown keeps the stored height.
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FInfoHeight = FSplitter->sizes().value(1); });
     FDocks->setCentralWidget(FSplitter);
     BuildFilterBar();
     SetInfoHeight(100);
@@ -83,7 +86,10 @@ TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
 
     connect(stKeys->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TKeyListPane::SelectionChanged);
-    connect(FModel, &QAbstractItemModel::modelReset, this, &TKeyListPane::SelectionChanged);
+    // A refill leaves no key selected: the preview empties at once, while the
+    // command states are the caller's to refresh. Asking the window here would
+    // focus a tree node before a freshly opened document chose its start page.
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { FillPreview(nullptr); });
     connect(stKeys, &TKeyListView::CommandKey, this, &TKeyListPane::CommandKey);
     connect(stKeys, &TKeyListView::DoubleClicked, this, &TKeyListPane::DoubleClicked);
     connect(stKeys->header(), &QHeaderView::sectionClicked, this, &TKeyListPane::SetSortColumn);
@@ -306,6 +312,7 @@ void TKeyListPane::Clear() {
 
 void TKeyListPane::FilterKeyList() {
     FillKeyList(FCurrentCategory, tiFilterText->text(), FilterMask());
+    FHost.UpdateActions();
 }
 
 void TKeyListPane::FilterKeyClear() {
@@ -401,11 +408,12 @@ bool TKeyListPane::RemarksVisible() const {
 }
 
 int TKeyListPane::InfoHeight() const {
-    return spInfo->isHidden() ? spInfo->height() : FSplitter->sizes().value(1);
+    return FInfoHeight;
 }
 
 void TKeyListPane::SetInfoHeight(int height) {
     height = std::max(height, 30);
+    FInfoHeight = height;
     const int total = std::max(FSplitter->height(), height + 30);
     FSplitter->setSizes({total - height, height});
     spInfo->resize(spInfo->width(), height);

@@ -244,6 +244,7 @@ private:
 
     QMainWindow* FDocks;
     QSplitter* FSplitter;
+    int FInfoHeight = 100;
     TKeyListView* stKeys;
     QToolBar* tbFilterKeys;
     QLineEdit* tiFilterText;

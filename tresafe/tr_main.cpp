@@ -333,6 +333,10 @@ int TwMain::SelectedNodeKind() {
     return stCategories->SelectedNodeKind();
 }
 
+int TwMain::FocusedNodeKind() {
+    return stCategories->FocusedNodeKind();
+}
+
 int TwMain::SelectedNodeNumber() {
     return stCategories->SelectedNodeNumber();
 }

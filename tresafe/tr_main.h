@@ -71,6 +71,7 @@ public:
     void OpenRecentFile(int index) override;
     QWidget* DialogOwner() override { return this; }
     int SelectedNodeKind() override;
+    int FocusedNodeKind() override;
     int SelectedKeyIndex() override;
     void ClearRecentFiles() override;
     QString ProgramVersion() const override;

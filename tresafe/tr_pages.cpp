@@ -62,7 +62,9 @@ void TStartPages::ShowStartPage() {
         LoadPage(QStringLiteral("HT_HOME"));
         return;
     }
-    switch (FHost.SelectedNodeKind()) {
+    // The focused node as it is: right after opening none is focused yet, and
+    // that shows the keys overview rather than focusing "Willkommen".
+    switch (FHost.FocusedNodeKind()) {
     case kTanListsRootKind:
         LoadPage(QStringLiteral("HT_TANS"));
         break;

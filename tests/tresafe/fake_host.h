@@ -59,6 +59,7 @@ public:
     void OpenRecentFile(int) override {}
     QWidget* DialogOwner() override { return Owner; }
     int SelectedNodeKind() override { return NodeKind ? NodeKind() : 6; }
+    int FocusedNodeKind() override { return NodeKind ? NodeKind() : 6; }
     int SelectedKeyIndex() override { return KeyIndex ? KeyIndex() : -1; }
     void ClearRecentFiles() override {}
     QString ProgramVersion() const override { return "4.10"; }

@@ -5,6 +5,7 @@
 #include "mw_script.h"
 #include "tr_app.h"
 #include "tr_filelock.h"
+#include "tr_htmlview.h"
 
 #include <QAction>
 #include <QDialog>
@@ -106,6 +107,10 @@ void TestLifecycle::openPassword() {
     QCOMPARE(window->Keys().Count(), accept ? 2 : 0);
     QCOMPARE(window->RecentFiles().first(), bank);
     QCOMPARE(window->HeaderCaption(), accept ? QStringLiteral("Alle") : QStringLiteral("Tresoria"));
+    // An opened document greets with the keys overview, before any tree node is focused.
+    auto* view = window->findChild<THtmlView*>("hvKeys");
+    QVERIFY(view);
+    QCOMPARE(view->PageName(), accept ? QStringLiteral("HT_KEYS") : QStringLiteral("HT_HOME"));
     if (accept) {
         window->CloseFile();
         QCOMPARE(window->LockHandle(), -1);

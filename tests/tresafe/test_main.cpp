@@ -100,7 +100,7 @@ void TestMain::settingsRoundTrip() {
     const QList<QPair<QString, int>> values = {
         {"Top", 20},     {"Left", 30},          {"Width", 700},     {"Height", 500},   {"SortColumn", 2},
         {"Column0", 60}, {"Column3", 140},      {"Column6", 75},    {"CatWidth", 150}, {"ShowCat", 0},
-        {"ShowInfo", 0}, {"TanInfoHeight", 90}, {"ShowTANInfo", 0}, {"StatusBar", 0},
+        {"ShowInfo", 0}, {"InfoHeight", 120}, {"TanInfoHeight", 90}, {"ShowTANInfo", 0}, {"StatusBar", 0},
     };
     {
         TIniFile user = fixture.User();

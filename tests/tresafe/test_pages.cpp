@@ -62,6 +62,7 @@ public:
     void OpenRecentFile(int index) override { Calls << QStringLiteral("OpenRecentFile %1").arg(index); }
     QWidget* DialogOwner() override { return nullptr; }
     int SelectedNodeKind() override { return NodeKind; }
+    int FocusedNodeKind() override { return NodeKind; }
     int SelectedKeyIndex() override { return SelectedKey; }
     void ClearRecentFiles() override { Calls << "ClearRecentFiles"; }
     QString ProgramVersion() const override { return QStringLiteral("4.10"); }
@@ -352,6 +353,7 @@ void TestPages::ShowStartPagePicksThePage_data() {
     QTest::newRow("tan list") << true << 4 << "HT_KEYS";
     QTest::newRow("welcome") << true << 5 << "HT_HOME";
     QTest::newRow("empty tree") << true << 6 << "HT_KEYS";
+    QTest::newRow("no node focused") << true << 0 << "HT_KEYS";
 }
 
 void TestPages::ShowStartPagePicksThePage() {
