@@ -295,3 +295,21 @@ private:
     std::vector<AnsiString> FCategories;
     TTanListList FTanLists;
 };
+
+// Reads the fields of many keys of one collection through one TScrambleMask of
+// its master key: the getters' values, without unscrambling the master key and
+// running the scrambler for every field. For readers that walk a whole
+// collection (the console tool, the key list).
+class TSecretReader {
+public:
+    explicit TSecretReader(const TSecretList& list) : FMask(list.MasterPassword()) {}
+
+    // As the text getters: trailing blanks removed.
+    AnsiString Text(const TSecret& key, TSecretField field) { return TrimTrailingBlanks(FMask(key.Held(field))); }
+    // As CreationDate / ExpirationDate.
+    TDateTime Date(const TSecret& key, TSecretField field) { return UnpackDate(FMask(key.Held(field))); }
+    TScrambleMask& Mask() { return FMask; }
+
+private:
+    TScrambleMask FMask;
+};

@@ -84,51 +84,6 @@ void CryptBody(std::string& bytes, bool encrypt) {
     cipher.Wipe();
 }
 
-// The scrambler's output is the text XOR a stream that depends only on the key and
-// the position, so one stream, computed once per load or save, scrambles and
-// unscrambles every field that starts afresh by XOR instead of running the scrambler
-// again for each. It stands for the master key and, like the key, lives only for one
-// load or save and is wiped then.
-class TScrambleMask {
-public:
-    explicit TScrambleMask(AnsiString key) : FKey(std::move(key)) {}
-    TScrambleMask(const TScrambleMask&) = delete;
-    TScrambleMask& operator=(const TScrambleMask&) = delete;
-    ~TScrambleMask() {
-        Wipe(FMask);
-        Wipe(FKey);
-    }
-
-    void SetKey(AnsiString key) {
-        Wipe(FMask);
-        FMask.clear();
-        Wipe(FKey);
-        FKey = std::move(key);
-    }
-
-    AnsiString operator()(const AnsiString& text) {
-        if (text.size() > FMask.size()) {
-            Wipe(FMask);
-            FMask = ScrambleText(
-                AnsiString(std::max<std::size_t>({text.size(), FMask.size() * 2, 256}), '\0'), FKey);
-        }
-        AnsiString result = text;
-        for (std::size_t i = 0; i < result.size(); ++i)
-            result[i] = static_cast<char>(result[i] ^ FMask[i]);
-        return result;
-    }
-
-private:
-    static void Wipe(AnsiString& text) {
-        volatile char* p = text.data();
-        for (std::size_t i = 0; i < text.size(); ++i)
-            p[i] = 0;
-    }
-
-    AnsiString FKey;
-    AnsiString FMask;
-};
-
 // ---------------------------------------------------------------------------
 // Reading
 

@@ -2,6 +2,7 @@
 
 #include "tr_errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -236,4 +237,46 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day) {
 
 TDateTime DateOf(TDateTime date) {
     return std::trunc(date);
+}
+
+namespace {
+
+void WipeText(AnsiString& text) {
+    volatile char* p = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        p[i] = 0;
+}
+
+} // namespace
+
+TScrambleMask::TScrambleMask(AnsiString key) : FKey(std::move(key)) {}
+
+TScrambleMask::~TScrambleMask() {
+    WipeText(FMask);
+    WipeText(FKey);
+}
+
+void TScrambleMask::SetKey(AnsiString key) {
+    WipeText(FMask);
+    FMask.clear();
+    WipeText(FKey);
+    FKey = std::move(key);
+}
+
+const char* TScrambleMask::Stream(std::size_t length) {
+    if (length > FMask.size()) {
+        const std::size_t grown = std::max<std::size_t>({length, FMask.size() * 2, 256});
+        WipeText(FMask);
+        // Scrambling zero bytes yields the stream itself.
+        FMask = ScrambleText(AnsiString(grown, '\0'), FKey);
+    }
+    return FMask.data();
+}
+
+AnsiString TScrambleMask::operator()(const AnsiString& text) {
+    const char* stream = Stream(text.size());
+    AnsiString result = text;
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] = static_cast<char>(result[i] ^ stream[i]);
+    return result;
 }

@@ -19,6 +19,30 @@ inline constexpr std::uint16_t kScrambleAddend = 0x9E37;
 // to Windows-1252; the conversions only happen when the text is actually scrambled.
 AnsiString ScrambleText(const AnsiString& text, const AnsiString& key, int mode = 0);
 
+// In mode 0 the scrambler XORs the text with a stream that depends only on the
+// key and the position. TScrambleMask computes that stream once, so code that
+// handles many fields under one key (the key file, the key list, the console
+// tool) XORs instead of running the scrambler for every field. Applying it
+// scrambles and unscrambles alike. It holds key material: it is wiped when the
+// key changes and when the mask is destroyed.
+class TScrambleMask {
+public:
+    explicit TScrambleMask(AnsiString key = AnsiString());
+    ~TScrambleMask();
+    TScrambleMask(const TScrambleMask&) = delete;
+    TScrambleMask& operator=(const TScrambleMask&) = delete;
+
+    void SetKey(AnsiString key);
+    // ScrambleText(text, key) in mode 0.
+    AnsiString operator()(const AnsiString& text);
+    // The stream's first length bytes; valid until the next call.
+    const char* Stream(std::size_t length);
+
+private:
+    AnsiString FKey;
+    AnsiString FMask;
+};
+
 // Exactly width bytes: cut, or padded with blanks.
 AnsiString FitText(const AnsiString& text, int width);
 // Removes trailing blanks (code 32 only).

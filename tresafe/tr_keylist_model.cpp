@@ -71,25 +71,18 @@ bool DateLess(double a, double b) {
 // check fails and the reader uses the getters. The stream is wiped afterwards.
 class TFieldReader {
 public:
-    explicit TFieldReader(const TSecretList& keys) : FKey(keys.MasterPassword()) {
+    explicit TFieldReader(const TSecretList& keys) : FReader(keys) {
         const std::string sample = "Probe 123";
-        Grow(sample.size());
-        FUsable = ScrambleText(sample, FKey) == Apply(sample);
+        FUsable = ScrambleText(sample, keys.MasterPassword()) == FReader.Mask()(sample);
     }
-    ~TFieldReader() {
-        Wipe(FStream);
-        Wipe(FKey);
-        Wipe(FBuffer);
-    }
+    ~TFieldReader() { Wipe(FBuffer); }
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
 
     std::string Text(const TSecret& key, TSecretField field) {
         if (!FUsable)
             return Getter(key, field);
-        const std::string& held = key.Held(field);
-        Grow(held.size());
-        return TrimTrailingBlanks(Apply(held));
+        return FReader.Text(key, field);
     }
     // Whether the field, upper-cased by the code page's rules, contains the
     // (upper-cased) text. Works in one reused buffer: this runs for every key
@@ -98,10 +91,10 @@ public:
         if (!FUsable)
             return AnsiUpperCase(Getter(key, field)).find(upperText) != std::string::npos;
         const std::string& held = key.Held(field);
-        Grow(held.size());
+        const char* stream = FReader.Mask().Stream(held.size());
         FBuffer.resize(held.size());
         for (std::size_t i = 0; i < held.size(); ++i)
-            FBuffer[i] = UpperTable()[static_cast<unsigned char>(held[i] ^ FStream[i])];
+            FBuffer[i] = UpperTable()[static_cast<unsigned char>(held[i] ^ stream[i])];
         const std::size_t end = FBuffer.find_last_not_of(' ');
         FBuffer.resize(end == std::string::npos ? 0 : end + 1);
         return FBuffer.find(upperText) != std::string::npos;
@@ -109,9 +102,7 @@ public:
     double Date(const TSecret& key, TSecretField field) {
         if (!FUsable)
             return field == TSecretField::CreationDate ? key.CreationDate() : key.ExpirationDate();
-        const std::string& held = key.Held(field);
-        Grow(held.size());
-        return UnpackDate(Apply(held));
+        return FReader.Date(key, field);
     }
 
 private:
@@ -148,21 +139,7 @@ private:
             return {};
         }
     }
-    void Grow(std::size_t length) {
-        if (FStream.size() >= length)
-            return;
-        Wipe(FStream);
-        FStream = ScrambleText(std::string(std::max<std::size_t>(length, 128), '\0'), FKey);
-    }
-    std::string Apply(const std::string& held) const {
-        std::string text = held;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char>(text[i] ^ FStream[i]);
-        return text;
-    }
-
-    std::string FKey;
-    std::string FStream;
+    TSecretReader FReader;
     std::string FBuffer;
     bool FUsable = false;
 };

@@ -79,7 +79,10 @@ AnsiString Bracketed(const AnsiString& text) {
 
 class TInfoRun {
 public:
-    TInfoRun(TConsole& console, const TSecretList& keys) : FConsole(console), FKeys(keys) {}
+    TInfoRun(TConsole& console, const TSecretList& keys) : FConsole(console), FKeys(keys), FReader(keys) {}
+
+    // The fields of every key are read under one key stream of the master key.
+    AnsiString Text(const TSecret& key, TSecretField field) { return FReader.Text(key, field); }
 
     AnsiString CategoryName(const TSecret& key) const {
         unsigned category = key.Category();
@@ -108,14 +111,14 @@ public:
     }
 
     void AllData(const TSecret& key) {
-        Field("  Login:     ", key.Login());
-        Field("  Passwort:  ", key.Password());
-        Field("  Referenz:  ", key.Reference());
-        Field("  Ort:       ", key.URL());
-        FConsole.Line(FConsole.Fixed("  Erzeugt:   ") + FConsole.DateText(key.CreationDate()));
-        FConsole.Line(FConsole.Fixed("  Läuft ab:  ") + FConsole.DateText(key.ExpirationDate()));
+        Field("  Login:     ", Text(key, TSecretField::Login));
+        Field("  Passwort:  ", Text(key, TSecretField::Password));
+        Field("  Referenz:  ", Text(key, TSecretField::Reference));
+        Field("  Ort:       ", Text(key, TSecretField::URL));
+        FConsole.Line(FConsole.Fixed("  Erzeugt:   ") + FConsole.DateText(FReader.Date(key, TSecretField::CreationDate)));
+        FConsole.Line(FConsole.Fixed("  Läuft ab:  ") + FConsole.DateText(FReader.Date(key, TSecretField::ExpirationDate)));
         Field("  Kategorie: ", CategoryName(key));
-        AnsiString remarks = key.Remarks();
+        AnsiString remarks = Text(key, TSecretField::Remarks);
         if (!remarks.empty()) {
             FConsole.Line(FConsole.Fixed("  Anmerkung:"));
             for (const AnsiString& line : SplitLines(remarks))
@@ -132,16 +135,16 @@ public:
         for (char letter : action) {
             switch (letter) {
             case 'L':
-                Field("  Login:     ", key.Login());
+                Field("  Login:     ", Text(key, TSecretField::Login));
                 break;
             case 'P':
-                Field("  Passwort:  ", key.Password());
+                Field("  Passwort:  ", Text(key, TSecretField::Password));
                 break;
             case 'R':
-                Field("  Referenz:  ", key.Reference());
+                Field("  Referenz:  ", Text(key, TSecretField::Reference));
                 break;
             case 'O':
-                Field("  Ort:       ", key.URL());
+                Field("  Ort:       ", Text(key, TSecretField::URL));
                 break;
             default: // S and A never get here
                 break;
@@ -152,6 +155,7 @@ public:
 private:
     TConsole& FConsole;
     const TSecretList& FKeys;
+    TSecretReader FReader;
 };
 
 } // namespace
@@ -214,8 +218,7 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     TInfoRun run(console, keys);
     for (int i = 0; i < keys.Count(); ++i) {
         const TSecret& key = *keys.Items(i);
-        // Every getter unscrambles, so the description is read once per key.
-        AnsiString description = key.Description();
+        AnsiString description = run.Text(key, TSecretField::Description);
         if (!matchAll) {
             if (needle.empty() || AnsiUpperCase(description).find(needle) == AnsiString::npos)
                 continue;

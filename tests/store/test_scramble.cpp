@@ -90,6 +90,23 @@ TEST(ScrambleText, DependsOnlyOnPosition) {
     EXPECT_NE(a[12], b[12]);
 }
 
+TEST(ScrambleMask, GivesTheScramblersResultForEveryKeyAndLength) {
+    // The mask grows while in use (short texts first, then past its first size)
+    // and must stay the scrambler's stream across a change of key.
+    TScrambleMask mask;
+    for (const AnsiString& key : std::vector<AnsiString>{"", "k", "Se", "Geheim", AnsiString(40, 'x') + "\xE4"}) {
+        mask.SetKey(key);
+        for (std::size_t length : {0, 1, 3, 40, 80, 257, 70000}) {
+            AnsiString text;
+            for (std::size_t i = 0; i < length; ++i)
+                text += static_cast<char>(i * 7 + 3);
+            const AnsiString expected = ScrambleText(text, key);
+            ASSERT_EQ(mask(text), expected) << "key " << key.size() << " length " << length;
+            EXPECT_EQ(mask(expected), text);
+        }
+    }
+}
+
 TEST(ScrambleText, OneByteUsesFirstKeyByteAndKeystreamByteOnly) {
     // The used flag of a TAN is the byte 0 or 1 scrambled this way; the two
     // differ in the lowest bit only, whatever follows the first two key bytes.
