@@ -96,7 +96,7 @@ public:
 
 private:
     bool Fixed(std::size_t n, AnsiString& out) {
-        out = FStream.ReadFixed(n);
+        FStream.ReadFixed(n, out);
         return out.size() == n;
     }
     unsigned char Unscrambled(const AnsiString& held) { return CodeOf(FMask(held)); }

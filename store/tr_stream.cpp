@@ -94,9 +94,14 @@ void TSecretMemoryStream::WriteText(const std::string& text) {
 }
 
 std::string TSecretMemoryStream::ReadFixed(std::size_t n) {
-    std::string result(std::min(n, Remaining()), '\0');
-    result.resize(Read(result.data(), result.size()));
+    std::string result;
+    ReadFixed(n, result);
     return result;
+}
+
+void TSecretMemoryStream::ReadFixed(std::size_t n, std::string& out) {
+    out.resize(std::min(n, Remaining()));
+    out.resize(Read(out.data(), out.size()));
 }
 
 void TSecretMemoryStream::AttachSource(TSource source, std::size_t contentSize) {

@@ -90,6 +90,9 @@ public:
     void WriteText(const std::string& text);
     // Up to n bytes; shorter only at the end of the data.
     std::string ReadFixed(std::size_t n);
+    // The same into out, reusing its buffer: the key file reader reads every
+    // field through one string, so a load does not allocate per field.
+    void ReadFixed(std::size_t n, std::string& out);
     // A two-byte length scrambled with the key, then that many bytes as they stand.
     // An empty text when the length is 0, when the length field is cut short, or when
     // fewer bytes follow than the length names (the position then stays behind the
