@@ -1,4 +1,5 @@
 #include "tr_key.h"
+#include "tr_dlgframe.h"
 
 #include "tl_ctrls.h"
 #include "tl_utils.h"
@@ -187,21 +188,7 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     setWindowTitle("Eigenschaften");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* pnTop = new QWidget(this);
-    pnTop->setObjectName("pnTop");
-    pnTop->setAutoFillBackground(true);
-    QPalette white = pnTop->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    pnTop->setPalette(white);
-    txHeadline = new QLabel("Schlüssel bearbeiten", pnTop);
-    txHeadline->setObjectName("txHeadline");
-    txHeadline->setWordWrap(true);
-    QFont bold = txHeadline->font();
-    bold.setBold(true);
-    txHeadline->setFont(bold);
-    auto* topLayout = new QVBoxLayout(pnTop);
-    topLayout->addWidget(txHeadline);
+    QWidget* pnTop = CreateHeadlineBand(this, "Schlüssel bearbeiten", &txHeadline);
 
     pcKeyProperties = new QTabWidget(this);
     pcKeyProperties->setObjectName("pcKeyProperties");
@@ -317,16 +304,7 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     historyLayout->addWidget(nbHistory);
     pcKeyProperties->addTab(tsHistory, "&Historie");
 
-    btOk = new QPushButton("Ok", this);
-    btOk->setObjectName("btOk");
-    btOk->setDefault(true);
-    btCancel = new QPushButton("Abbrechen", this);
-    btCancel->setObjectName("btCancel");
-    btCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
+    QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
     edHistory->SetEnterButton(btOk);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "tr_pwgen.h"
+#include "tr_dlgframe.h"
 
 #include "tr_placement.h"
 
@@ -124,21 +125,8 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
     setWindowTitle("Passwort generieren");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* top = new QWidget(this);
-    top->setObjectName("pnTop");
-    top->setAutoFillBackground(true);
-    QPalette pal = top->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    top->setPalette(pal);
-    auto* headline = new QLabel(
-        "Bestimmen Sie die Optionen des gewünschten Passwortes und wählen Sie \"Generieren\".", top);
-    headline->setObjectName("txHeadline");
-    headline->setWordWrap(true);
-    QFont bold = headline->font();
-    bold.setBold(true);
-    headline->setFont(bold);
-    auto* topLayout = new QVBoxLayout(top);
-    topLayout->addWidget(headline);
+    QWidget* top = CreateHeadlineBand(
+        this, "Bestimmen Sie die Optionen des gewünschten Passwortes und wählen Sie \"Generieren\".");
 
     edLength = new QSpinBox(this);
     edLength->setObjectName("edLength");
@@ -177,16 +165,7 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
     passwordLabel->setBuddy(edPassword);
     form->addRow(passwordLabel, edPassword);
 
-    btOk = new QPushButton("Ok", this);
-    btOk->setObjectName("btOk");
-    btOk->setDefault(true);
-    btCancel = new QPushButton("Abbrechen", this);
-    btCancel->setObjectName("btCancel");
-    btCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
+    QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
