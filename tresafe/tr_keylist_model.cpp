@@ -63,33 +63,22 @@ bool DateLess(double a, double b) {
 
 } // namespace
 
-// Reads field values of a whole collection quickly. The scrambler XORs a
-// text with a key stream that depends only on the master key, so the stream
-// (the scrambled form of zero bytes) is made once per fill and every field is
-// read with a plain XOR instead of unscrambling the key and the field for
-// each access. Should the scrambler ever stop being such a stream, the sample
-// check fails and the reader uses the getters. The stream is wiped afterwards.
+// Reads field values of a whole collection quickly: one key stream of the
+// master key per fill (the store's TSecretReader), applied by XOR, instead of
+// unscrambling the key and the field for each access. The stream and the
+// upper-casing buffer are wiped afterwards.
 class TFieldReader {
 public:
-    explicit TFieldReader(const TSecretList& keys) : FReader(keys) {
-        const std::string sample = "Probe 123";
-        FUsable = ScrambleText(sample, keys.MasterPassword()) == FReader.Mask()(sample);
-    }
+    explicit TFieldReader(const TSecretList& keys) : FReader(keys) {}
     ~TFieldReader() { Wipe(FBuffer); }
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
 
-    std::string Text(const TSecret& key, TSecretField field) {
-        if (!FUsable)
-            return Getter(key, field);
-        return FReader.Text(key, field);
-    }
+    std::string Text(const TSecret& key, TSecretField field) { return FReader.Text(key, field); }
     // Whether the field, upper-cased by the code page's rules, contains the
     // (upper-cased) text. Works in one reused buffer: this runs for every key
     // and field at each filter keystroke.
     bool Contains(const TSecret& key, TSecretField field, const std::string& upperText) {
-        if (!FUsable)
-            return AnsiUpperCase(Getter(key, field)).find(upperText) != std::string::npos;
         const std::string& held = key.Held(field);
         const char* stream = FReader.Mask().Stream(held.size());
         FBuffer.resize(held.size());
@@ -99,11 +88,7 @@ public:
         FBuffer.resize(end == std::string::npos ? 0 : end + 1);
         return FBuffer.find(upperText) != std::string::npos;
     }
-    double Date(const TSecret& key, TSecretField field) {
-        if (!FUsable)
-            return field == TSecretField::CreationDate ? key.CreationDate() : key.ExpirationDate();
-        return FReader.Date(key, field);
-    }
+    double Date(const TSecret& key, TSecretField field) { return FReader.Date(key, field); }
 
 private:
     // The code page's upper-casing as a table: one lookup per byte.
@@ -121,27 +106,9 @@ private:
         for (std::size_t i = 0; i < text.size(); ++i)
             p[i] = 0;
     }
-    static std::string Getter(const TSecret& key, TSecretField field) {
-        switch (field) {
-        case TSecretField::Description:
-            return key.Description();
-        case TSecretField::Login:
-            return key.Login();
-        case TSecretField::Password:
-            return key.Password();
-        case TSecretField::Reference:
-            return key.Reference();
-        case TSecretField::Remarks:
-            return key.Remarks();
-        case TSecretField::URL:
-            return key.URL();
-        default:
-            return {};
-        }
-    }
+
     TSecretReader FReader;
     std::string FBuffer;
-    bool FUsable = false;
 };
 
 namespace {
