@@ -275,6 +275,7 @@ void TSecretList::Clear() {
     FItems.clear();
     FCategories.clear();
     FTanLists.Clear();
+    FLoadedIncomplete = false;
     FMasterPassword = ScrambleText(FitText("", kTextWidth), FieldKey());
     SetModified(false);
 }

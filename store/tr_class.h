@@ -234,6 +234,23 @@ private:
     std::vector<std::unique_ptr<TTanList>> FItems;
 };
 
+// What a key file load answers. The values of the first three are those the
+// key file has always promised its callers (0, 1, 2).
+enum TLoadResult : int {
+    lrLoaded = 0,
+    lrDamaged = 1,       // no key file, or its header is damaged
+    lrNewerVersion = 2,  // written by a newer version of the program
+    lrWrongPassword = 3, // the given master password is not the file's
+};
+
+// What a key file's first bytes say, read without the password and without
+// reading the keys: whether a load can succeed at all.
+struct TKeyFileProbe {
+    TLoadResult Result = lrDamaged;
+    int Version = 0; // major * 100 + minor (252 for 2.52), 0 when unknown
+};
+TKeyFileProbe ProbeKeyFile(const std::string& fileName);
+
 class TSecretList {
 public:
     TSecretList();
@@ -281,8 +298,16 @@ public:
     // of this file). The file writer calls it before writing.
     void CheckFileLimits() const;
 
-    // Key file (tr_class_file.cpp): 0 loaded, 1 no key file, 2 newer version.
-    int LoadFromFile(const std::string& fileName);
+    // Key file (tr_class_file.cpp). Without a password: lrLoaded, lrDamaged (no
+    // key file or a damaged header) or lrNewerVersion. On any result but
+    // lrLoaded the collection is empty.
+    TLoadResult LoadFromFile(const std::string& fileName);
+    // The same with the master password the caller was given: a wrong one
+    // answers lrWrongPassword and leaves the collection empty.
+    TLoadResult LoadFromFile(const std::string& fileName, const AnsiString& password);
+    // The last load ran out of content before every key and list its counts
+    // promised (a file cut short): what was read is there, the rest is missing.
+    bool LoadedIncomplete() const { return FLoadedIncomplete; }
     void SaveToFile(const std::string& fileName);
     // Plain text export and merging another collection (tr_class_export.cpp).
     void ExportToText(const std::string& fileName) const;
@@ -292,6 +317,7 @@ private:
     std::vector<std::unique_ptr<TSecret>> FItems;
     AnsiString FMasterPassword;
     bool FModified = false;
+    bool FLoadedIncomplete = false;
     std::vector<AnsiString> FCategories;
     TTanListList FTanLists;
 };

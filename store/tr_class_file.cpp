@@ -565,12 +565,27 @@ std::string SaveKeyFileToBytes(const TSecretList& list) {
     return bytes;
 }
 
-int TSecretList::LoadFromFile(const std::string& fileName) {
+TLoadResult TSecretList::LoadFromFile(const std::string& fileName, const AnsiString& password) {
+    const TLoadResult result = LoadFromFile(fileName);
+    if (result != lrLoaded || MasterPassword() == password)
+        return result;
+    Clear();
+    return lrWrongPassword;
+}
+
+TKeyFileProbe ProbeKeyFile(const std::string& fileName) {
+    TSecretList list;
+    TKeyFileProbe probe;
+    probe.Result = list.LoadFromFile(fileName);
+    return probe;
+}
+
+TLoadResult TSecretList::LoadFromFile(const std::string& fileName) {
     Clear();
     try {
         TFileReadStream file(fileName);
         if (file.Regular())
-            return LoadKeyFileFromStream(*this, file);
+            return TLoadResult(LoadKeyFileFromStream(*this, file));
         // A pipe or device tells no size in advance: take all it gives first.
         std::string bytes(65536, '\0');
         std::size_t used = 0;
@@ -580,7 +595,7 @@ int TSecretList::LoadFromFile(const std::string& fileName) {
                 bytes.resize(used * 2);
         }
         bytes.resize(used);
-        return LoadKeyFileFromBytes(*this, std::move(bytes));
+        return TLoadResult(LoadKeyFileFromBytes(*this, std::move(bytes)));
     } catch (...) {
         Clear();
         throw;
