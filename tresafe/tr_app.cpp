@@ -1,5 +1,6 @@
 #include "tr_app.h"
 
+#include "tl_lang.h"
 #include "tl_msgbx.h"
 #include "tr_codepage.h"
 #include "tr_errors.h"
@@ -48,7 +49,9 @@ void RunReported(const std::function<void()>& action) {
 
 TTresafeApp::TTresafeApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("tresafe"));
-    setApplicationDisplayName(QStringLiteral("Tresoria"));
+    // No display name: the platform would append it to every window title,
+    // and the titles are the program's own ("Tresoria - Bank.trl").
+    InstallGermanQtTexts();
 }
 
 bool TTresafeApp::notify(QObject* receiver, QEvent* event) {

@@ -111,19 +111,30 @@ int TCategoryModel::columnCount(const QModelIndex&) const {
     return 1;
 }
 
-QString TCategoryModel::Text(const TNode& node) const {
-    switch (node.Kind) {
+QString TCategoryModel::FixedText(int kind, int number) {
+    switch (kind) {
     case nkWelcome:
         return "Willkommen";
     case nkKeysRoot:
         return "Schlüssel";
     case nkTanListsRoot:
         return "TAN-Listen";
+    case nkCategory:
+        return number == -1 ? "Alle" : number == 0 ? "Nicht abgelegt" : QString();
+    default:
+        return {};
+    }
+}
+
+QString TCategoryModel::Text(const TNode& node) const {
+    switch (node.Kind) {
+    case nkWelcome:
+    case nkKeysRoot:
+    case nkTanListsRoot:
+        return FixedText(node.Kind, node.Number);
     case nkCategory: {
-        if (node.Number == -1)
-            return "Alle";
-        if (node.Number == 0)
-            return "Nicht abgelegt";
+        if (node.Number <= 0)
+            return FixedText(node.Kind, node.Number);
         const auto& names = FKeys.Categories();
         return node.Number <= static_cast<int>(names.size()) ? FromAnsi(names[node.Number - 1]) : QString();
     }
@@ -362,6 +373,32 @@ bool TCategoryTree::RunCommand(const char* name) {
     return true;
 }
 
+int TCategoryTree::DefaultWidth() const {
+    // The nodes every document has, by depth below the top level.
+    struct TFixedNode {
+        int Kind;
+        int Number;
+        int Depth;
+    };
+    static constexpr TFixedNode nodes[] = {
+        {nkWelcome, 0, 0},  {nkKeysRoot, 0, 0},     {nkCategory, -1, 1},
+        {nkCategory, 0, 1}, {nkTanListsRoot, 0, 0},
+    };
+    const QFontMetrics metrics(font());
+    const int picture =
+        iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+    // The item's own margins around picture and text, as the item style draws them.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int decoration = rootIsDecorated() ? indentation() : 0;
+    int widest = 0;
+    for (const TFixedNode& node : nodes)
+        widest = std::max(widest,
+                          decoration + node.Depth * indentation() + picture + 2 * margins +
+                              metrics.horizontalAdvance(TCategoryModel::FixedText(node.Kind, node.Number)));
+    // Room for the vertical scroll bar, so many categories cut nothing either.
+    return widest + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
 void TCategoryTree::BuildCategoryTree() {
     FBuilding = true;
     FModel->Build();
@@ -471,10 +508,17 @@ void TCategoryTree::keyPressEvent(QKeyEvent* event) {
 
 void TCategoryTree::ShowCategory(int category) {
     const QModelIndex node = FModel->FindChild(FModel->KeysNode(), category);
-    if (node.isValid() && FModel->Kind(node) == nkCategory)
-        selectionModel()->select(node, QItemSelectionModel::ClearAndSelect);
+    if (node.isValid() && FModel->Kind(node) == nkCategory) {
+        // The commands go by the focused node: it must be the one whose keys
+        // are shown. The page is filled below, not by the selection change.
+        FBuilding = true;
+        selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+        FBuilding = false;
+    }
     FHost.ShowInfoPage(1);
     FHost.ShowKeys(category);
+    FHost.CloseCategoriesDropDown();
+    FHost.UpdateActions();
 }
 
 void TCategoryTree::ShowTanList(int index) {

@@ -45,6 +45,9 @@ public:
     void Build();
     void Clear();
     bool IsEmpty() const;
+    // The caption of a node every document has (welcome, roots, "Alle",
+    // "Nicht abgelegt"); empty for the others.
+    static QString FixedText(int kind, int number);
 
     int Kind(const QModelIndex& index) const;
     int Number(const QModelIndex& index) const;
@@ -96,6 +99,9 @@ public:
     TCategoryTree(TMainHost& host, QWidget* parent = nullptr);
 
     void BuildCategoryTree();
+    // A width at which the captions of the nodes every document has fit in
+    // the current font, with room for a vertical scroll bar.
+    int DefaultWidth() const;
     void Clear();
     // Kind and number of the focused node; a tree with nodes but no focused
     // node focuses the first node first. 6 / 0 for an empty tree.

@@ -18,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
+#include <QStyle>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +27,9 @@
 namespace {
 
 constexpr int kDefaultColumnWidth = 100;
+// Heights of the preview pane's caption strip and its three rows.
+constexpr int kInfoCaptionHeight = 18;
+constexpr int kPreviewHeight = 52;
 
 struct TFilterItem {
     const char* Name;
@@ -75,10 +80,11 @@ TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
     FSplitter->setStretchFactor(1, 0);
     // The splitter reports sizes only once it has been laid out, so the pane
     // height is remembered here: a page never shown keeps the stored height.
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FInfoHeight = FSplitter->sizes().value(1); });
+    connect(FSplitter, &QSplitter::splitterMoved, this,
+            [this] { FInfoHeight = FSplitter->sizes().value(1); });
     FDocks->setCentralWidget(FSplitter);
     BuildFilterBar();
-    SetInfoHeight(100);
+    SetInfoHeight(DefaultInfoHeight());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +166,7 @@ void TKeyListPane::BuildInfoPane() {
     caption->setObjectName("hpInfoCaption");
     auto* captionLayout = new QHBoxLayout(caption);
     captionLayout->setContentsMargins(4, 0, 1, 0);
-    caption->setFixedHeight(18);
+    caption->setFixedHeight(kInfoCaptionHeight);
     auto* captionText = new QLabel("Anmerkungen", caption);
     QFont bold = captionText->font();
     bold.setBold(true);
@@ -184,7 +190,7 @@ void TKeyListPane::BuildInfoPane() {
     connect(close, &QToolButton::clicked, this, [this] { ShowRemarks(false); });
 
     auto* preview = new QWidget(hpInfo);
-    preview->setFixedHeight(52);
+    preview->setFixedHeight(kPreviewHeight);
     auto* grid = new QGridLayout(preview);
     grid->setContentsMargins(0, 2, 30, 2);
     grid->setVerticalSpacing(0);
@@ -212,7 +218,6 @@ void TKeyListPane::BuildInfoPane() {
     addRow(0, "Login/User.-ID:", "txPreviewLogin", "edPreviewLogin", txPreviewLogin, edPreviewLogin);
     addRow(1, "Passwort:", "txPreviewPassword", "edPreviewPassword", txPreviewPassword, edPreviewPassword);
     addRow(2, "Ort:", "txPreviewURL", "edPreviewURL", txPreviewURL, edPreviewURL);
-    edPreviewPassword->setEchoMode(QLineEdit::Password);
     connect(btShowPasswords, &QToolButton::toggled, this, &TKeyListPane::SetPasswordsShown);
 
     edInfo = new QPlainTextEdit(hpInfo);
@@ -308,6 +313,8 @@ void TKeyListPane::ShowHeaderCaption() {
 void TKeyListPane::Clear() {
     FModel->Clear();
     FillPreview(nullptr);
+    // Whoever opens the next document sees its passwords masked.
+    SetPasswordsShown(false);
 }
 
 void TKeyListPane::FilterKeyList() {
@@ -386,9 +393,9 @@ void TKeyListPane::SetColumnWidth(int column, int width) {
 
 void TKeyListPane::SetPasswordsShown(bool shown) {
     FModel->SetPasswordsShown(shown);
-    edPreviewPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     const QSignalBlocker block(btShowPasswords);
     btShowPasswords->setChecked(shown);
+    FillPreviewPassword(SelectionKey());
 }
 
 bool TKeyListPane::PasswordsShown() const {
@@ -405,6 +412,17 @@ void TKeyListPane::ShowRemarks(bool visible) {
 
 bool TKeyListPane::RemarksVisible() const {
     return !spInfo->isHidden();
+}
+
+int TKeyListPane::DefaultInfoHeight() const {
+    // Caption and preview rows, then three lines of remarks above the
+    // horizontal scroll bar, in the memo's font.
+    const QFontMetrics metrics(edInfo->font());
+    const int frame = 2 * edInfo->frameWidth();
+    const int document = 2 * static_cast<int>(edInfo->document()->documentMargin());
+    const int scrollBar = edInfo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edInfo);
+    const int remarks = 3 * metrics.lineSpacing() + frame + document + scrollBar;
+    return std::max(100, kInfoCaptionHeight + kPreviewHeight + remarks);
 }
 
 int TKeyListPane::InfoHeight() const {
@@ -452,15 +470,18 @@ void TKeyListPane::SelectKey(int index) {
         SelectRow(row);
 }
 
-void TKeyListPane::SelectionChanged() {
+const TSecret* TKeyListPane::SelectionKey() const {
     const QModelIndexList rows = stKeys->selectionModel()->selectedRows();
-    const TSecret* key = nullptr;
-    if (!rows.isEmpty()) {
-        const int index = FModel->KeyIndex(rows.first().row());
-        if (index >= 0 && index < FHost.Keys().Count())
-            key = FHost.Keys().Items(index);
-    }
-    FillPreview(key);
+    if (rows.isEmpty())
+        return nullptr;
+    const int index = FModel->KeyIndex(rows.first().row());
+    if (index < 0 || index >= FHost.Keys().Count())
+        return nullptr;
+    return FHost.Keys().Items(index);
+}
+
+void TKeyListPane::SelectionChanged() {
+    FillPreview(SelectionKey());
     FHost.UpdateActions();
     FHost.ResetInactivity();
 }
@@ -468,11 +489,16 @@ void TKeyListPane::SelectionChanged() {
 void TKeyListPane::FillPreview(const TSecret* key) {
     edInfo->setPlainText(key ? RemarksForDisplay(key->Remarks()) : QString());
     edPreviewLogin->setText(key ? FromAnsi(key->Login()) : QString());
-    edPreviewPassword->setText(key ? FromAnsi(key->Password()) : QString());
     edPreviewURL->setText(key ? FromAnsi(key->URL()) : QString());
     edPreviewLogin->setCursorPosition(0);
-    edPreviewPassword->setCursorPosition(0);
     edPreviewURL->setCursorPosition(0);
+    FillPreviewPassword(key);
+}
+
+void TKeyListPane::FillPreviewPassword(const TSecret* key) {
+    edPreviewPassword->setText(key ? PasswordForDisplay(FromAnsi(key->Password()), PasswordsShown())
+                                   : QString());
+    edPreviewPassword->setCursorPosition(0);
 }
 
 // ---- mouse and keys ----
@@ -552,17 +578,24 @@ void TKeyListPane::RemoveSelectedKey(bool deleteKey) {
         return;
     }
     const int row = stKeys->currentIndex().row();
-    if (deleteKey)
-        FHost.Keys().Delete(keyIndex);
     // The row after the removed one, else the one before it; numbered as after the removal.
     int next = -1;
     if (row + 1 < FModel->rowCount())
         next = row;
     else if (row > 0)
         next = row - 1;
-    FModel->RemoveRow(row, deleteKey);
+    // The row goes first: the view moves the selection on while the rows'
+    // key indexes still match the collection.
+    FModel->RemoveRow(row);
+    if (deleteKey) {
+        FHost.Keys().Delete(keyIndex);
+        FModel->KeyDeleted(keyIndex);
+    }
     if (next >= 0)
         SelectRow(next);
+    // The selection may not have changed in the view's eyes; the preview
+    // follows the selected row's key in any case.
+    FillPreview(SelectionKey());
     FHost.UpdateActions();
     FHost.ResetInactivity();
 }

@@ -62,6 +62,9 @@ enum TFilterField : int {
 
 // What stands for a password while passwords are hidden (it does not tell the length).
 inline constexpr char kPasswordMask[] = "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
+// A password as the list, the preview and the key dialog show it: in clear
+// when shown, else the mask (nothing for an empty password).
+QString PasswordForDisplay(const QString& password, bool shown);
 
 // MIME type of keys dragged from the key list onto a category.
 inline constexpr char kKeyDragMimeType[] = "application/x-tresoria-key-indexes";
@@ -98,9 +101,11 @@ public:
     int RowOfKey(int keyIndex) const;
     // A new row for the key, sorted in (after rows that compare equal).
     int AddKey(int keyIndex);
-    // Removes the row; after a deletion from the collection every later key
-    // index moves down by one.
-    void RemoveRow(int row, bool keyDeleted);
+    // Removes the row; the collection is not touched.
+    void RemoveRow(int row);
+    // The key was deleted from the collection: every later key index moves
+    // down by one.
+    void KeyDeleted(int keyIndex);
     // The row's key changed: its values are read again and the row sorted anew.
     void KeyChanged(int row);
 
@@ -214,6 +219,8 @@ public:
     void ShowRemarks(bool visible);
     bool RemarksVisible() const;
     int InfoHeight() const;
+    // The preview pane's height when none is stored: three lines of remarks show.
+    int DefaultInfoHeight() const;
     void SetInfoHeight(int height);
 
     TKeyListModel& Model() { return *FModel; }
@@ -227,6 +234,7 @@ private:
     void BuildInfoPane();
     void SelectionChanged();
     void FillPreview(const TSecret* key);
+    void FillPreviewPassword(const TSecret* key);
     void CommandKey(int key);
     void DoubleClicked();
     void SelectRow(int row);
@@ -235,6 +243,8 @@ private:
     void ShowHeaderCaption();
     void UpdateSortIndicator();
     TSecret* SelectedKey();
+    // The selected row's key without focusing a row; nullptr when none is selected.
+    const TSecret* SelectionKey() const;
 
     TMainHost& FHost;
     TClipboardSecret FClipboard;

@@ -133,6 +133,12 @@ std::optional<std::string> ToAnsi(const QString& text) {
     return Utf8ToAnsi(text.toStdString());
 }
 
+QString PasswordForDisplay(const QString& password, bool shown) {
+    if (shown || password.isEmpty())
+        return password;
+    return QString::fromUtf8(kPasswordMask);
+}
+
 TKeyListModel::TKeyListModel(TSecretList& keys, QObject* parent) : QAbstractTableModel(parent), FKeys(keys) {}
 
 int TKeyListModel::rowCount(const QModelIndex& parent) const {
@@ -164,7 +170,7 @@ QVariant TKeyListModel::data(const QModelIndex& index, int role) const {
         if (index.column() == 6)
             return DateText(key->ExpirationDate());
         if (index.column() == 2 && !FPasswordsShown)
-            return key->Password().empty() ? QString() : QString(kPasswordMask);
+            return PasswordForDisplay(FromAnsi(key->Password()), false);
         return FromAnsi(ColumnText(*key, index.column()));
     }
     case Qt::DecorationRole:
@@ -377,17 +383,18 @@ int TKeyListModel::AddKey(int keyIndex) {
     return position;
 }
 
-void TKeyListModel::RemoveRow(int row, bool keyDeleted) {
+void TKeyListModel::RemoveRow(int row) {
     if (row < 0 || row >= static_cast<int>(FRows.size()))
         return;
-    const int deleted = FRows[row].Key;
     beginRemoveRows({}, row, row);
     FRows.erase(FRows.begin() + row);
     endRemoveRows();
-    if (keyDeleted)
-        for (TRow& other : FRows)
-            if (other.Key > deleted)
-                --other.Key;
+}
+
+void TKeyListModel::KeyDeleted(int keyIndex) {
+    for (TRow& other : FRows)
+        if (other.Key > keyIndex)
+            --other.Key;
 }
 
 void TKeyListModel::KeyChanged(int row) {

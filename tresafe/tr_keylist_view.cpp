@@ -91,8 +91,15 @@ void TKeyListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TKeyListView::focusInEvent(QFocusEvent* event) {
     QTreeView::focusInEvent(event);
-    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
-        setCurrentIndex(model()->index(0, 0));
+    // Asking for the selected key marks the first row as current without
+    // selecting it; taking the focus selects that row (or the first one), so
+    // the preview and the commands follow what the frame shows. Focus that
+    // merely comes back (after a dialog or a menu) changes nothing.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!model() || model()->rowCount() == 0 || selectionModel()->hasSelection())
+        return;
+    setCurrentIndex(currentIndex().isValid() ? currentIndex() : model()->index(0, 0));
 }
 
 void TKeyListView::startDrag(Qt::DropActions) {

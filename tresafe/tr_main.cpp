@@ -212,15 +212,46 @@ void TwMain::BuildLayout() {
     setCentralWidget(central);
 
     statusBar()->setObjectName(QStringLiteral("sbStatus"));
-    const int widths[4] = {100, 80, 110, 50};
     for (int i = 0; i < 4; ++i) {
         FStatusPanels[i] = new QLabel(statusBar());
         FStatusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
-        FStatusPanels[i]->setFixedWidth(widths[i]);
         FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         statusBar()->addWidget(FStatusPanels[i]);
     }
     FStatusPanels[1]->setAlignment(Qt::AlignCenter);
+    SizeStatusPanels();
+}
+
+void TwMain::SizeStatusPanels() {
+    // Each panel keeps its designed width unless its longest text needs more
+    // in the font in effect: the most keys a file holds, the longer state
+    // word, the countdown of the longest timeout (60 minutes).
+    struct TPanel {
+        int Width;
+        const char* Longest[2];
+    };
+    static const TPanel panels[4] = {
+        {100, {"65535 Einträge", ""}},
+        {80, {"Nur lesen", "Geändert"}},
+        {110, {"Timeout in 3600 Sek.", ""}},
+        {50, {"", ""}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QLabel* panel = FStatusPanels[i];
+        const QFontMetrics metrics(panel->font());
+        const int frame = panel->frameWidth();
+        int width = panels[i].Width;
+        for (const char* text : panels[i].Longest)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)) + 2 * frame + 8);
+        panel->setFixedWidth(width);
+    }
+}
+
+void TwMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        if (FStatusPanels[0])
+            SizeStatusPanels();
 }
 
 bool TwMain::IsFileOpen() const {

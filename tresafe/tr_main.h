@@ -154,11 +154,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // tr_main.cpp
     void BuildLayout();
+    // Status panels as wide as their longest text in the current font.
+    void SizeStatusPanels();
     void CollectionChanged();
     // tr_main_actions.cpp
     void BuildActions();

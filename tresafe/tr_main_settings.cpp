@@ -3,6 +3,7 @@
 #include "tr_main.h"
 
 #include "tl_ini.h"
+#include "tr_cattree.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
 
@@ -68,7 +69,11 @@ void TwMain::LoadWindowSettings() {
         FKeyList->SetColumnWidth(column,
                                  ini.ReadInteger(kOptions, QStringLiteral("Column%1").arg(column), 100));
 
-    FCatWidth = ini.ReadInteger(kOptions, QStringLiteral("CatWidth"), 100);
+    // Without a stored width the pane is as wide as the captions of the
+    // nodes every document has need in the current font.
+    FCatWidth =
+        ini.ReadInteger(kOptions, QStringLiteral("CatWidth"),
+                        std::max(stCategories->DefaultWidth(), hpCategories->minimumSizeHint().width()));
     spCategories->resize(FCatWidth, spCategories->height());
     hpCategories->resize(FCatWidth, hpCategories->height());
     SetPaneSize(spMain, 0, FCatWidth);
@@ -77,7 +82,8 @@ void TwMain::LoadWindowSettings() {
     ohMain->SetCaptionButton(!showCat);
     Action("acViewCategories")->setChecked(showCat);
 
-    FKeyList->SetInfoHeight(ini.ReadInteger(kOptions, QStringLiteral("InfoHeight"), 100));
+    FKeyList->SetInfoHeight(
+        ini.ReadInteger(kOptions, QStringLiteral("InfoHeight"), FKeyList->DefaultInfoHeight()));
     FTanInfoHeight = ini.ReadInteger(kOptions, QStringLiteral("TanInfoHeight"), 100);
     SetPaneSize(FTanSplitter, 1, FTanInfoHeight);
     ShowRemarks(ini.ReadBool(kOptions, QStringLiteral("ShowInfo"), true));

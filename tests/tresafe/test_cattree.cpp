@@ -201,9 +201,15 @@ void TestCategoryTree::ShowCategoryAndTanList() {
     TFixture f;
     f.AddTanList("Giro", 1, 0);
     f.Tree->BuildCategoryTree();
+    const int updates = f.Host.UpdateActionsCount;
     f.Tree->ShowCategory(3);
     QVERIFY(f.Tree->selectionModel()->isSelected(f.Category(3)));
-    QVERIFY(!f.Tree->currentIndex().isValid());
+    // The commands follow the node shown: it is the focused node too, and
+    // the page is filled once.
+    QCOMPARE(f.Tree->currentIndex(), f.Category(3));
+    QCOMPARE(f.Tree->SelectedNodeKind(), int(nkCategory));
+    QVERIFY(f.Host.UpdateActionsCount > updates);
+    QCOMPARE(f.Host.ShownKeys, std::vector<int>{3});
     QCOMPARE(f.Host.InfoPage, 1);
     QCOMPARE(f.Host.ShownKeys.back(), 3);
     // No such node: the page still switches.

@@ -2,6 +2,7 @@
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_key.h"
+#include "tr_keylist.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"
 #include "tr_symbols.h"
@@ -98,6 +99,8 @@ private slots:
     void SymbolBeyondPicturesIsKept();
     void Placement_data();
     void Placement();
+    void HistoryPasswordsAreMasked();
+    void TypingStartsInDescriptionAndTabReadsInOrder();
 };
 
 void TestKeyDialog::UnchangedOkStoresNothing() {
@@ -297,7 +300,8 @@ void TestKeyDialog::HistoryEditorCancelDropsAndPageStays() {
         QTest::keyClick(&d, Qt::Key_Escape);
         QVERIFY(d.isVisible());
         QVERIFY(!d.HistoryEditorOpen());
-        QCOMPARE(d.lbHistory->item(0)->text(), QString::fromStdString(f.Key->History[0]));
+        QCOMPARE(d.lbHistory->item(0)->text(),
+                 TwKeyProperties::MaskedHistoryLine(QString::fromStdString(f.Key->History[0])));
         d.pcKeyProperties->setCurrentIndex(0);
         QCOMPARE(d.pcKeyProperties->currentIndex(), 0);
         d.btOk->click();
@@ -402,6 +406,67 @@ void TestKeyDialog::Placement() {
     QFETCH(QPoint, owner);
     QFETCH(QPoint, expected);
     QCOMPARE(DialogPosition(owner, QSize(300, 200), QRect(0, 0, 1000, 800)), expected);
+}
+
+void TestKeyDialog::HistoryPasswordsAreMasked() {
+    const QString mask = QString::fromUtf8(kPasswordMask);
+    struct {
+        const char* Line;
+        QString Masked;
+    } const cases[] = {
+        {"erstes (01.01.2009 - 01.02.2010 10:00:00)", mask + " (01.01.2009 - 01.02.2010 10:00:00)"},
+        {"a (b) (01.02.2010 10:00:00)", mask + " (01.02.2010 10:00:00)"},
+        {"ohne Datum", mask},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(TwKeyProperties::MaskedHistoryLine(c.Line), c.Masked);
+
+    TFixture f;
+    f.Key->History = {"sehr-langes-altes-passwort (01.02.2010 10:00:00)", "kurz (01.03.2010 10:00:00)"};
+    TwKeyProperties dialog;
+    WhenShown([&](TwKeyProperties& d) {
+        QCOMPARE(d.lbHistory->item(0)->text(), mask + " (01.02.2010 10:00:00)");
+        QCOMPARE(d.lbHistory->item(1)->text(), mask + " (01.03.2010 10:00:00)");
+        d.btShowPassword->click();
+        QCOMPARE(d.lbHistory->item(0)->text(), QString::fromStdString(f.Key->History[0]));
+        d.btShowPassword->click();
+        QCOMPARE(d.lbHistory->item(1)->text(), mask + " (01.03.2010 10:00:00)");
+        // Editing works on the lines themselves, and they are stored unmasked.
+        d.pcKeyProperties->setCurrentIndex(2);
+        d.btEditHistory->click();
+        QCOMPARE(d.edHistory->toPlainText(),
+                 QString::fromStdString(f.Key->History[0] + "\n" + f.Key->History[1]));
+        d.edHistory->setPlainText("neu (01.04.2010 10:00:00)");
+        d.btOk->click();
+        QCOMPARE(d.lbHistory->item(0)->text(), mask + " (01.04.2010 10:00:00)");
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QCOMPARE(f.Key->History, std::vector<std::string>{"neu (01.04.2010 10:00:00)"});
+}
+
+void TestKeyDialog::TypingStartsInDescriptionAndTabReadsInOrder() {
+    TFixture f;
+    for (bool newKey : {true, false}) {
+        TwKeyProperties dialog;
+        QStringList order;
+        WhenShown([&](TwKeyProperties& d) {
+            QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edDescription));
+            // The password row left to right, then the next row.
+            d.edPassword->setFocus();
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+                order << d.focusWidget()->objectName();
+            }
+            QTest::keyClicks(d.edDescription, "x");
+        });
+        if (newKey)
+            dialog.NewKey(f.Keys, 0);
+        else
+            dialog.EditKey(f.Key);
+        QCOMPARE(order, (QStringList{"btShowPassword", "btGenerate", "edReference"}));
+    }
 }
 
 QTEST_MAIN(TestKeyDialog)

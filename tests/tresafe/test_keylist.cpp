@@ -298,10 +298,8 @@ void TestKeyList::CaptionAndPreview() {
     f.Pane->SelectKey(0);
     QCOMPARE(f.Pane->findChild<QLineEdit*>("edPreviewLogin")->text(), QString("max"));
     auto* password = f.Pane->findChild<QLineEdit*>("edPreviewPassword");
-    QCOMPARE(password->text(), QString("geheim1"));
-    // Passwords stay masked until shown.
-    QCOMPARE(password->displayText(),
-             QString(7, QChar(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter))));
+    // Passwords stay masked until shown, with a mask that does not tell their length.
+    QCOMPARE(password->displayText(), QString(kPasswordMask));
     QCOMPARE(f.Pane->Model().index(0, 2).data().toString(), QString(kPasswordMask));
     f.Pane->findChild<QToolButton*>("btShowPasswords")->click();
     QCOMPARE(password->displayText(), QString("geheim1"));

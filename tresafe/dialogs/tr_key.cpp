@@ -225,8 +225,10 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     btShowPassword->setCheckable(true);
     btShowPassword->setText("Anzeigen");
     btShowPassword->setToolTip("Das Passwort im Klartext anzeigen");
-    connect(btShowPassword, &QToolButton::toggled, this,
-            [this](bool shown) { edPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    connect(btShowPassword, &QToolButton::toggled, this, [this](bool shown) {
+        edPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        ShowHistoryLines();
+    });
     passwordLayout->addWidget(edPassword, 1);
     passwordLayout->addWidget(btShowPassword);
     passwordLayout->addWidget(btGenerate);
@@ -252,6 +254,12 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     addRow("&Kategorie:", cbCategory, cbCategory);
     addRow("&Symbol:", cbIcon, cbIcon);
     pcKeyProperties->addTab(txProperties, "&Eigenschaften");
+    // Tab runs through the fields as they read, the password row left to right.
+    QWidget* const fieldOrder[] = {edDescription,    edLogin,     edPassword, btShowPassword,
+                                   btGenerate,       edReference, edURL,      edCreationDate,
+                                   edExpirationDate, cbCategory,  cbIcon};
+    for (std::size_t i = 1; i < std::size(fieldOrder); ++i)
+        setTabOrder(fieldOrder[i - 1], fieldOrder[i]);
 
     // Page 2: remarks.
     auto* tsRemarks = new QWidget;
@@ -397,10 +405,13 @@ void TwKeyProperties::FillControls() {
         edCreationDate->SetAsDate(FKey->CreationDate());
         edExpirationDate->SetAsDate(FKey->ExpirationDate());
         for (const std::string& line : FKey->History)
-            lbHistory->addItem(FromAnsi(line));
+            AddHistoryLine(FromAnsi(line));
         category = FKey->Category();
     }
     cbCategory->setCurrentIndex(category < cbCategory->count() ? category : 0);
+    // Typing starts in the first field, not on the page tabs.
+    pcKeyProperties->setCurrentIndex(kPageProperties);
+    edDescription->setFocus();
 }
 
 bool TwKeyProperties::Changed() const {
@@ -427,8 +438,30 @@ QString TwKeyProperties::HistoryLine(const QString& oldPassword, double oldCreat
 QStringList TwKeyProperties::HistoryLines() const {
     QStringList lines;
     for (int i = 0; i < lbHistory->count(); ++i)
-        lines << lbHistory->item(i)->text();
+        lines << lbHistory->item(i)->data(Qt::UserRole).toString();
     return lines;
+}
+
+QString TwKeyProperties::MaskedHistoryLine(const QString& line) {
+    // A line reads "password (dates)"; a line without the dates is taken
+    // for a password as a whole.
+    const qsizetype dates = line.endsWith(u')') ? line.lastIndexOf(QStringLiteral(" (")) : -1;
+    const QString password = dates >= 0 ? line.left(dates) : line;
+    return PasswordForDisplay(password, false) + (dates >= 0 ? line.mid(dates) : QString());
+}
+
+void TwKeyProperties::AddHistoryLine(const QString& line) {
+    auto* item = new QListWidgetItem(lbHistory);
+    item->setData(Qt::UserRole, line);
+    item->setText(btShowPassword->isChecked() ? line : MaskedHistoryLine(line));
+}
+
+void TwKeyProperties::ShowHistoryLines() {
+    for (int i = 0; i < lbHistory->count(); ++i) {
+        QListWidgetItem* item = lbHistory->item(i);
+        const QString line = item->data(Qt::UserRole).toString();
+        item->setText(btShowPassword->isChecked() ? line : MaskedHistoryLine(line));
+    }
 }
 
 void TwKeyProperties::Store() {
@@ -477,7 +510,8 @@ void TwKeyProperties::OkClicked() {
             text.chop(1);
         lbHistory->clear();
         if (!text.isEmpty())
-            lbHistory->addItems(text.split('\n'));
+            for (const QString& line : text.split('\n'))
+                AddHistoryLine(line);
         FHistoryChanged = true;
         CloseHistoryEditor();
         return;

@@ -89,6 +89,9 @@ public:
 public slots:
     void reject() override;
 
+    // The history line with its password masked (its dates stay readable).
+    static QString MaskedHistoryLine(const QString& line);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -103,6 +106,9 @@ private:
     void ClearHistory();
     void CloseHistoryEditor();
     QStringList HistoryLines() const;
+    // A line of the history list, shown masked unless the password is shown.
+    void AddHistoryLine(const QString& line);
+    void ShowHistoryLines();
 
     QWidget* FOwner;
     bool FNewKey = false;
