@@ -91,3 +91,10 @@ private:
     std::vector<TCaption> FCaptions;
     int FLanguage = 0;
 };
+
+// Qt's own texts (the standard file and print dialogs, standard buttons, the
+// names of shortcut keys such as "Strg") in German for the whole run, whatever
+// the user's locale: Qt's German catalogue, and our own German for the few
+// texts it lacks. Call once the application object exists; false when Qt's
+// catalogue was not found (our own texts are in place anyway).
+bool InstallGermanQtTexts();
