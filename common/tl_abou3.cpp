@@ -85,8 +85,11 @@ TwTolvaneAboutV3::TwTolvaneAboutV3(QWidget* owner) : QDialog(owner) {
     txUrl = Link(this, QRect(value, y, kWidth - value - 16, 17), "txUrl");
     y += 22;
     txUpdate = Label(this, QStringLiteral("Update:"), QRect(column, y, value - column, 17));
-    txCheckUpdate = Link(this, QRect(value, y, kWidth - value - 4, 17), "txCheckUpdate");
+    // The same margin as the links above; a long text goes on to a second line.
+    txCheckUpdate = Link(this, QRect(value, y, kWidth - value - 16, 34), "txCheckUpdate");
     txCheckUpdate->setText(QStringLiteral("prüfen ob eine neuere Version vorliegt"));
+    txCheckUpdate->setWordWrap(true);
+    txCheckUpdate->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     txUpdate->hide();
     txCheckUpdate->hide();
 

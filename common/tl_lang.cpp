@@ -108,44 +108,10 @@ void TtvTranslator::Loaded() {
 
 // ---- Qt's own texts ----
 
-namespace {
-
-struct TQtText {
-    const char* Context;
-    const char* Source;
-    const char* German;
-};
-
-// Texts of Qt's dialogs that its German catalogue leaves in English.
-constexpr TQtText kMissingQtTexts[] = {
-    {"QFileDialog", "Files of type:", "Dateityp:"},
-};
-
-class TGermanQtFallback : public QTranslator {
-public:
-    using QTranslator::QTranslator;
-    QString translate(const char* context, const char* sourceText, const char* disambiguation,
-                      int n) const override {
-        (void)disambiguation;
-        (void)n;
-        if (!context || !sourceText)
-            return {};
-        for (const TQtText& text : kMissingQtTexts)
-            if (std::strcmp(text.Context, context) == 0 && std::strcmp(text.Source, sourceText) == 0)
-                return QString::fromUtf8(text.German);
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
-
-} // namespace
-
 bool InstallGermanQtTexts() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
-    // Translators installed later are asked first: ours only fills gaps.
-    QCoreApplication::installTranslator(new TGermanQtFallback(app));
     auto* qt = new QTranslator(app);
     const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                  QStringLiteral("/usr/share/qt6/translations")};

@@ -94,7 +94,6 @@ private:
 
 // Qt's own texts (the standard file and print dialogs, standard buttons, the
 // names of shortcut keys such as "Strg") in German for the whole run, whatever
-// the user's locale: Qt's German catalogue, and our own German for the few
-// texts it lacks. Call once the application object exists; false when Qt's
-// catalogue was not found (our own texts are in place anyway).
+// the user's locale, from Qt's German catalogue. Call once the application
+// object exists; false when the catalogue was not found.
 bool InstallGermanQtTexts();

@@ -112,6 +112,16 @@ void TestScreens::MessageDialogs() {
     Shoot(box.get(), QStringLiteral("message-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
 }
 
+// Texts keep the dialog's margin from its right edge.
+void CheckRightMargin(QWidget* window, int margin) {
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const int right = label->mapTo(window, QPoint(0, 0)).x() + label->width();
+        QVERIFY2(right <= window->width() - margin, qPrintable(label->text() + " runs into the right edge"));
+    }
+}
+
 void TestScreens::AboutDialogs() {
     TTvProjectInfo info;
     info.SetProjectName("Tresoria");
@@ -121,6 +131,8 @@ void TestScreens::AboutDialogs() {
     TwTolvaneAboutV3 v3;
     v3.Fill(info);
     Shoot(&v3, "about-3");
+    QVERIFY(v3.txCheckUpdate->isVisible());
+    CheckRightMargin(&v3, 12);
     TwTolvaneAboutV2 v2;
     v2.Fill(info);
     Shoot(&v2, "about-2");
