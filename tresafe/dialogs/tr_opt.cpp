@@ -154,7 +154,10 @@ TwOptions::TwOptions(TSettingsHost& host, QWidget* owner) : QDialog(owner), FHos
 
     QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
     ArrangeDialog(this, pnTop, pgOptionen, buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    // A fixed border that still follows its content (the line on shortcut
+    // keys that cannot work comes and goes with the session).
+    pgOptionen->setMinimumWidth(400);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
