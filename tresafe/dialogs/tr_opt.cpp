@@ -165,7 +165,7 @@ TwOptions::TwOptions(TSettingsHost& host, QWidget* owner) : QDialog(owner), FHos
     connect(cbSystemShortcuts, &QCheckBox::toggled, this, &TwOptions::ApplyShortcutRule);
     // The registration acts at once, whatever the dialog ends with.
     connect(btRegister, &QPushButton::clicked, this, [this] { RegisterFileType(FHost.ProgramFile(), 1); });
-    connect(btUnregister, &QPushButton::clicked, this, [] { UnregisterFileType(); });
+    connect(btUnregister, &QPushButton::clicked, this, [this] { UnregisterFileType(FHost.ProgramFile()); });
 }
 
 void TwOptions::BuildOptionsPage() {
