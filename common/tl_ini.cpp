@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <QHash>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -81,21 +82,25 @@ struct TFileStamp {
 // sections and keys. Only the first section of a name counts, and inside it
 // only the first key of a name, as with the classic profile functions.
 struct TIniFile::TContent {
+    enum TEnding : unsigned char { leNone, leLF, leCRLF };
     struct TLine {
-        QByteArray Raw;    // without the line end
-        QByteArray Ending; // "\n", "\r\n" or empty for a last line without one
+        QByteArray Raw; // without the line end; a view into Whole until changed
+        TEnding Ending; // none only for a last line without one
     };
     struct TSection {
         QString Name;
         int Header = 0; // line of "[name]"
         int End = 0;    // first line after the body
-        QHash<QString, int> Keys; // folded key name -> its line
+        // Folded key name -> its line; built when the section is first asked
+        // for a key, so a large section nobody reads costs nothing.
+        mutable std::optional<QHash<QString, int>> Keys;
     };
 
+    QByteArray Whole; // the file as read, which unchanged lines point into
     std::vector<TLine> Lines;
     std::vector<TSection> Sections;    // in file order, duplicates included
     QHash<QString, int> FirstSection;  // folded name -> index into Sections
-    QByteArray NewLine = "\n";         // the file's own line end for new lines
+    TEnding NewLine = leLF;            // the file's own line end for new lines
     TFileStamp Stamp;
 
     static std::shared_ptr<TContent> Read(const QString& fileName) {
@@ -104,23 +109,19 @@ struct TIniFile::TContent {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return content;
-        const QByteArray bytes = file.readAll();
+        content->Whole = file.readAll();
+        const QByteArray& bytes = content->Whole;
+        content->Lines.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
         qsizetype at = 0;
         while (at < bytes.size()) {
-            qsizetype end = bytes.indexOf('\n', at);
-            TLine line;
-            if (end < 0) {
-                line.Raw = bytes.mid(at);
-                at = bytes.size();
-            } else {
-                const bool crlf = end > at && bytes[end - 1] == '\r';
-                line.Raw = bytes.mid(at, (crlf ? end - 1 : end) - at);
-                line.Ending = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-                at = end + 1;
-            }
-            content->Lines.push_back(std::move(line));
+            const qsizetype end = bytes.indexOf('\n', at);
+            const bool crlf = end > at && bytes[end - 1] == '\r';
+            const qsizetype length = end < 0 ? bytes.size() - at : (crlf ? end - 1 : end) - at;
+            content->Lines.push_back({QByteArray::fromRawData(bytes.constData() + at, length),
+                                      end < 0 ? leNone : (crlf ? leCRLF : leLF)});
+            at = end < 0 ? bytes.size() : end + 1;
         }
-        if (!content->Lines.empty() && !content->Lines.front().Ending.isEmpty())
+        if (!content->Lines.empty() && content->Lines.front().Ending != leNone)
             content->NewLine = content->Lines.front().Ending;
         content->Index();
         return content;
@@ -158,19 +159,34 @@ struct TIniFile::TContent {
     void Index() {
         Sections.clear();
         FirstSection.clear();
-        QString name, key;
+        QString name;
         for (int i = 0; i < static_cast<int>(Lines.size()); ++i) {
-            if (SectionName(Lines[i].Raw, i == 0, name)) {
-                if (!Sections.empty())
-                    Sections.back().End = i;
-                Sections.push_back({name, i, static_cast<int>(Lines.size()), {}});
-                if (const QString folded = Folded(name); !FirstSection.contains(folded))
-                    FirstSection.insert(folded, static_cast<int>(Sections.size()) - 1);
-            } else if (!Sections.empty() && KeyValue(Lines[i].Raw, &key, nullptr)) {
-                if (const QString folded = Folded(key); !Sections.back().Keys.contains(folded))
-                    Sections.back().Keys.insert(folded, i);
-            }
+            if (!LooksLikeSection(Lines[i].Raw) || !SectionName(Lines[i].Raw, i == 0, name))
+                continue;
+            if (!Sections.empty())
+                Sections.back().End = i;
+            Sections.push_back({name, i, static_cast<int>(Lines.size()), std::nullopt});
+            if (const QString folded = Folded(name); !FirstSection.contains(folded))
+                FirstSection.insert(folded, static_cast<int>(Sections.size()) - 1);
         }
+    }
+
+    // A cheap first look: a section line starts with "[" (or the byte order mark).
+    static bool LooksLikeSection(const QByteArray& raw) {
+        const std::string_view line = Trimmed(raw);
+        return !line.empty() && (line.front() == '[' || line.front() == kByteOrderMark.front());
+    }
+
+    const QHash<QString, int>& KeysOf(const TSection& section) const {
+        if (!section.Keys) {
+            section.Keys.emplace();
+            QString key;
+            for (int i = section.Header + 1; i < section.End; ++i)
+                if (KeyValue(Lines[static_cast<size_t>(i)].Raw, &key, nullptr))
+                    if (const QString folded = Folded(key); !section.Keys->contains(folded))
+                        section.Keys->insert(folded, i);
+        }
+        return *section.Keys;
     }
 
     const TSection* Find(const QString& section) const {
@@ -180,13 +196,13 @@ struct TIniFile::TContent {
 
     int FindKey(const QString& section, const QString& key) const {
         const TSection* found = Find(section);
-        return found ? found->Keys.value(Folded(key), -1) : -1;
+        return found ? KeysOf(*found).value(Folded(key), -1) : -1;
     }
 
     // Inserts a line and moves every index behind it.
     void Insert(int at, QByteArray raw) {
         // A last line without its line end gets one before anything follows it.
-        if (at > 0 && Lines[static_cast<size_t>(at) - 1].Ending.isEmpty())
+        if (at > 0 && Lines[static_cast<size_t>(at) - 1].Ending == leNone)
             Lines[static_cast<size_t>(at) - 1].Ending = NewLine;
         Lines.insert(Lines.begin() + at, TLine{std::move(raw), NewLine});
         for (TSection& section : Sections) {
@@ -194,9 +210,10 @@ struct TIniFile::TContent {
                 ++section.Header;
             if (section.End >= at)
                 ++section.End;
-            for (int& line : section.Keys)
-                if (line >= at)
-                    ++line;
+            if (section.Keys)
+                for (int& line : *section.Keys)
+                    if (line >= at)
+                        ++line;
         }
     }
 
@@ -204,11 +221,14 @@ struct TIniFile::TContent {
         QByteArray bytes;
         qsizetype size = 0;
         for (const TLine& line : Lines)
-            size += line.Raw.size() + line.Ending.size();
+            size += line.Raw.size() + line.Ending;
         bytes.reserve(size);
         for (const TLine& line : Lines) {
-            bytes += line.Raw;
-            bytes += line.Ending;
+            bytes.append(line.Raw.constData(), line.Raw.size());
+            if (line.Ending == leCRLF)
+                bytes += '\r';
+            if (line.Ending != leNone)
+                bytes += '\n';
         }
         return bytes;
     }
@@ -274,7 +294,7 @@ void TIniFile::RawWriteString(const QString& section, const QString& key, const 
         content.Insert(at, (u'[' + section + u']').toUtf8());
         content.Insert(at + 1, std::move(line));
         content.Index();
-    } else if (const int index = found->Keys.value(Folded(key), -1); index >= 0) {
+    } else if (const int index = content.KeysOf(*found).value(Folded(key), -1); index >= 0) {
         if (content.Lines[static_cast<size_t>(index)].Raw == line)
             return;
         content.Lines[static_cast<size_t>(index)].Raw = std::move(line);
@@ -285,7 +305,7 @@ void TIniFile::RawWriteString(const QString& section, const QString& key, const 
             --at;
         const qsizetype sectionIndex = found - content.Sections.data();
         content.Insert(at, std::move(line));
-        content.Sections[static_cast<size_t>(sectionIndex)].Keys.insert(Folded(key), at);
+        content.Sections[static_cast<size_t>(sectionIndex)].Keys->insert(Folded(key), at);
     }
     Store();
 }
