@@ -1,4 +1,5 @@
 // Drives the real tresinfo binary on key files written by the store.
+// Test time limit: 240 s
 #include <gtest/gtest.h>
 
 #include <filesystem>
