@@ -1,8 +1,11 @@
 #include "tr_class.h"
 
+#include "dcp_wipe.h"
 #include "tr_class_internal.h"
 #include "tr_config.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 using namespace TrClassDetail;
@@ -54,53 +57,147 @@ bool EqualsIgnoringAsciiCase(const AnsiString& a, const AnsiString& b) {
 } // namespace
 
 // ---------------------------------------------------------------------------
+// TSecretFields
+//
+// Block layout: the lengths of the seven fixed fields as 16-bit numbers, the
+// length of the remarks as a 32-bit number (a damaged file or a caller may hold
+// more than the file can store; CheckFileLimits refuses it when saving), then
+// the bytes of the fixed fields in TSecretField order and the remarks last.
+
+namespace {
+
+constexpr int kRemarksSlot = kSecretFieldCount - 1;
+constexpr std::size_t kFixedLengthsSize = 2 * (kSecretFieldCount - 1);
+constexpr std::size_t kHeaderSize = kFixedLengthsSize + 4;
+
+// The remarks are stored last so that the fixed fields have 16-bit lengths.
+constexpr int SlotOf(TSecretField field) {
+    const int f = static_cast<int>(field);
+    const int remarks = static_cast<int>(TSecretField::Remarks);
+    return f == remarks ? kRemarksSlot : (f < remarks ? f : f - 1);
+}
+
+constexpr TSecretField FieldOf(int slot) {
+    const int remarks = static_cast<int>(TSecretField::Remarks);
+    return slot == kRemarksSlot ? TSecretField::Remarks : static_cast<TSecretField>(slot < remarks ? slot : slot + 1);
+}
+
+std::size_t SlotLength(const char* block, int slot) {
+    if (slot == kRemarksSlot) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, block + kFixedLengthsSize, 4);
+        return length;
+    }
+    std::uint16_t length = 0;
+    std::memcpy(&length, block + 2 * slot, 2);
+    return length;
+}
+
+} // namespace
+
+TSecretFields::TSecretFields(const std::array<std::string_view, kSecretFieldCount>& values) {
+    Build(values);
+}
+
+TSecretFields::TSecretFields(const TSecretFields& other) {
+    *this = other;
+}
+
+TSecretFields& TSecretFields::operator=(const TSecretFields& other) {
+    if (this != &other) {
+        if (!other.FBlock) {
+            FBlock.reset();
+        } else {
+            const std::size_t size = other.BlockSize();
+            auto block = std::make_unique_for_overwrite<char[]>(size);
+            std::memcpy(block.get(), other.FBlock.get(), size);
+            FBlock = std::move(block);
+        }
+    }
+    return *this;
+}
+
+void TSecretFields::Build(const std::array<std::string_view, kSecretFieldCount>& values) {
+    std::size_t size = kHeaderSize;
+    for (int slot = 0; slot < kSecretFieldCount; ++slot) {
+        const std::size_t length = values[static_cast<std::size_t>(FieldOf(slot))].size();
+        if (slot != kRemarksSlot && length > 0xFFFF)
+            throw ELimitError("Ein Feld eines Schlüssels ist zu lang: höchstens 65535 Zeichen können gehalten werden.");
+        if (slot == kRemarksSlot && length > 0xFFFFFFFFu)
+            throw ELimitError("Die Anmerkungen sind zu lang.");
+        size += length;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(size);
+    char* out = block.get() + kHeaderSize;
+    for (int slot = 0; slot < kSecretFieldCount; ++slot) {
+        const std::string_view value = values[static_cast<std::size_t>(FieldOf(slot))];
+        if (slot == kRemarksSlot) {
+            const auto length = static_cast<std::uint32_t>(value.size());
+            std::memcpy(block.get() + kFixedLengthsSize, &length, 4);
+        } else {
+            const auto length = static_cast<std::uint16_t>(value.size());
+            std::memcpy(block.get() + 2 * slot, &length, 2);
+        }
+        if (!value.empty())
+            std::memcpy(out, value.data(), value.size());
+        out += value.size();
+    }
+    FBlock = std::move(block);
+}
+
+std::size_t TSecretFields::Offset(int slot) const {
+    std::size_t offset = kHeaderSize;
+    for (int s = 0; s < slot; ++s)
+        offset += SlotLength(FBlock.get(), s);
+    return offset;
+}
+
+std::size_t TSecretFields::BlockSize() const {
+    return Offset(kRemarksSlot) + SlotLength(FBlock.get(), kRemarksSlot);
+}
+
+std::size_t TSecretFields::Length(TSecretField field) const {
+    return FBlock ? SlotLength(FBlock.get(), SlotOf(field)) : 0;
+}
+
+std::string_view TSecretFields::Get(TSecretField field) const {
+    if (!FBlock)
+        return {};
+    const int slot = SlotOf(field);
+    return {FBlock.get() + Offset(slot), SlotLength(FBlock.get(), slot)};
+}
+
+char* TSecretFields::Data(TSecretField field) {
+    return FBlock ? FBlock.get() + Offset(SlotOf(field)) : nullptr;
+}
+
+void TSecretFields::Set(TSecretField field, std::string_view value) {
+    std::array<std::string_view, kSecretFieldCount> values;
+    for (int f = 0; f < kSecretFieldCount; ++f)
+        values[static_cast<std::size_t>(f)] = Get(static_cast<TSecretField>(f));
+    values[static_cast<std::size_t>(field)] = value;
+    Build(values); // value may point into the old block: it is freed only now
+}
+
+// ---------------------------------------------------------------------------
 // TSecret
 
 TSecret::TSecret(TSecretList* owner) : FOwner(owner) {
     const AnsiString key = KeyOf(FOwner);
     const AnsiString blank40 = ScrambleText(FitText("", kTextWidth), key);
-    FLogin = FPassword = FReference = FDescription = blank40;
-    FURL = ScrambleText(FitText("", kUrlWidth), key);
-    FCreationDate = FExpirationDate = ScrambleText(PackDate(0), key);
+    const AnsiString blankUrl = ScrambleText(FitText("", kUrlWidth), key);
+    const AnsiString noDate = ScrambleText(PackDate(0), key);
+    FFields = TSecretFields({blank40, blank40, blank40, blank40, std::string_view(), blankUrl, noDate, noDate});
 }
 
 TSecret::TSecret(TSecretList* owner, const TSecret& like)
-    : Icon(like.Icon), History(like.History), FOwner(owner), FLogin(like.FLogin), FPassword(like.FPassword),
-      FReference(like.FReference), FDescription(like.FDescription), FRemarks(like.FRemarks), FURL(like.FURL),
-      FCreationDate(like.FCreationDate), FExpirationDate(like.FExpirationDate), FCategory(like.FCategory) {}
+    : Icon(like.Icon), History(like.History), FOwner(owner), FFields(like.FFields), FCategory(like.FCategory) {}
 
-AnsiString& TSecret::HeldRef(TSecretField field) {
-    switch (field) {
-    case TSecretField::Description:
-        return FDescription;
-    case TSecretField::Login:
-        return FLogin;
-    case TSecretField::Password:
-        return FPassword;
-    case TSecretField::Reference:
-        return FReference;
-    case TSecretField::Remarks:
-        return FRemarks;
-    case TSecretField::URL:
-        return FURL;
-    case TSecretField::CreationDate:
-        return FCreationDate;
-    case TSecretField::ExpirationDate:
-        return FExpirationDate;
-    }
-    throw EListError("Unbekanntes Feld");
-}
-
-const AnsiString& TSecret::Held(TSecretField field) const {
-    return const_cast<TSecret*>(this)->HeldRef(field);
-}
-
-void TSecret::SetHeld(TSecretField field, const AnsiString& held) {
-    HeldRef(field) = held;
-}
+TSecret::TSecret(TSecretList* owner, const std::array<std::string_view, kSecretFieldCount>& held)
+    : FOwner(owner), FFields(held) {}
 
 AnsiString TSecret::HeldForFile(TSecretField field) const {
-    const AnsiString& held = Held(field);
+    const AnsiString held(Held(field));
     switch (field) {
     case TSecretField::Remarks:
         return held;
@@ -115,11 +212,11 @@ AnsiString TSecret::HeldForFile(TSecretField field) const {
 }
 
 AnsiString TSecret::Get(TSecretField field) const {
-    return TrimTrailingBlanks(ScrambleText(Held(field), KeyOf(FOwner)));
+    return TrimTrailingBlanks(ScrambleText(AnsiString(Held(field)), KeyOf(FOwner)));
 }
 
 void TSecret::Set(TSecretField field, const AnsiString& value, int width) {
-    HeldRef(field) = ScrambleText(FitText(value, width), KeyOf(FOwner));
+    FFields.Set(field, ScrambleText(FitText(value, width), KeyOf(FOwner)));
     if (FOwner)
         FOwner->SetModified(true);
 }
@@ -156,7 +253,7 @@ void TSecret::SetURL(const AnsiString& value) {
 }
 
 AnsiString TSecret::Remarks() const {
-    return FRemarks.empty() ? AnsiString() : Get(TSecretField::Remarks);
+    return FFields.Length(TSecretField::Remarks) == 0 ? AnsiString() : Get(TSecretField::Remarks);
 }
 
 void TSecret::SetRemarks(const AnsiString& value) {
@@ -165,16 +262,16 @@ void TSecret::SetRemarks(const AnsiString& value) {
 }
 
 TDateTime TSecret::CreationDate() const {
-    return UnpackDate(ScrambleText(FCreationDate, KeyOf(FOwner)));
+    return UnpackDate(ScrambleText(AnsiString(Held(TSecretField::CreationDate)), KeyOf(FOwner)));
 }
 void TSecret::SetCreationDate(TDateTime value) {
-    FCreationDate = ScrambleText(PackStorableDate(value), KeyOf(FOwner));
+    FFields.Set(TSecretField::CreationDate, ScrambleText(PackStorableDate(value), KeyOf(FOwner)));
 }
 TDateTime TSecret::ExpirationDate() const {
-    return UnpackDate(ScrambleText(FExpirationDate, KeyOf(FOwner)));
+    return UnpackDate(ScrambleText(AnsiString(Held(TSecretField::ExpirationDate)), KeyOf(FOwner)));
 }
 void TSecret::SetExpirationDate(TDateTime value) {
-    FExpirationDate = ScrambleText(PackStorableDate(value), KeyOf(FOwner));
+    FFields.Set(TSecretField::ExpirationDate, ScrambleText(PackStorableDate(value), KeyOf(FOwner)));
 }
 
 void TSecret::SetCategory(unsigned char value) {
@@ -200,8 +297,8 @@ void TSecret::Assign(const TSecret* source) {
         SetRemarks(remarks);
         SetURL(source->URL());
         Icon = source->Icon;
-        FCreationDate = createdHeld;
-        FExpirationDate = expiresHeld;
+        FFields.Set(TSecretField::CreationDate, createdHeld);
+        FFields.Set(TSecretField::ExpirationDate, expiresHeld);
         History = source->History;
     } else {
         SetLogin("");
@@ -226,10 +323,21 @@ AnsiString TSecret::HistoryText() const {
     return text;
 }
 
-void TSecret::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
-    for (AnsiString* held : {&FLogin, &FPassword, &FReference, &FDescription, &FRemarks, &FCreationDate,
-                             &FExpirationDate, &FURL})
-        *held = Rescramble(*held, oldKey, newKey);
+void TSecret::Rekey(std::string_view delta) {
+    for (int f = 0; f < kSecretFieldCount; ++f) {
+        const auto field = static_cast<TSecretField>(f);
+        char* data = FFields.Data(field);
+        const std::size_t length = FFields.Length(field);
+        for (std::size_t i = 0; i < length; ++i)
+            data[i] = static_cast<char>(data[i] ^ delta[i]);
+    }
+}
+
+std::size_t TSecret::LongestHeld() const {
+    std::size_t longest = 0;
+    for (int f = 0; f < kSecretFieldCount; ++f)
+        longest = std::max(longest, FFields.Length(static_cast<TSecretField>(f)));
+    return longest;
 }
 
 // ---------------------------------------------------------------------------
@@ -293,8 +401,21 @@ AnsiString TSecretList::MasterPassword() const {
 void TSecretList::SetMasterPassword(const AnsiString& value) {
     const AnsiString newKey = TrimTrailingBlanks(value.substr(0, kTextWidth));
     const AnsiString oldKey = MasterPassword();
-    for (auto& key : FItems)
-        key->Rekey(oldKey, newKey);
+    // The scrambler XORs a stream that depends on the key and the position only,
+    // so one stream of old XOR new moves every key's fields: no field is run
+    // through the scrambler twice.
+    std::size_t longest = 0;
+    for (const auto& key : FItems)
+        longest = std::max(longest, key->LongestHeld());
+    if (longest > 0) {
+        TScrambleMask oldMask(oldKey);
+        TScrambleMask newMask(newKey);
+        AnsiString delta(oldMask.Stream(longest), longest);
+        newMask.Apply(delta.data(), delta.size());
+        for (auto& key : FItems)
+            key->Rekey(delta);
+        DCPFillSecure(delta.data(), delta.size(), 0);
+    }
     FTanLists.Rekey(oldKey, newKey);
     FMasterPassword = ScrambleText(FitText(value, kTextWidth), FieldKey());
     SetModified(true);
@@ -327,6 +448,13 @@ int TSecretList::CountInCategory(int category) const {
             ++count;
     }
     return count;
+}
+
+std::array<int, 256> TSecretList::CountPerCategory() const {
+    std::array<int, 256> counts{};
+    for (const auto& key : FItems)
+        ++counts[key->Category()];
+    return counts;
 }
 
 int TSecretList::IndexOfDescription(const AnsiString& text) const {
@@ -365,4 +493,28 @@ void TSecretList::CheckFileLimits() const {
             throw ELimitError("Die TAN-Liste \"" + ToMessage(list->Name()) +
                               "\" hat zu viele TANs: höchstens 65535 können gespeichert werden.");
     }
+}
+
+// ---------------------------------------------------------------------------
+// TSecretReader
+
+TSecretReader::~TSecretReader() {
+    DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+}
+
+std::string_view TSecretReader::View(const TSecret& key, TSecretField field) {
+    const std::string_view held = key.Held(field);
+    if (held.size() > FBuffer.capacity()) {
+        // Grown by hand so that no clear text is left behind in freed memory.
+        DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+        AnsiString grown;
+        grown.reserve(std::max<std::size_t>(held.size(), 2 * FBuffer.capacity()));
+        FBuffer.swap(grown);
+    }
+    FBuffer.assign(held);
+    FMask.Apply(FBuffer.data(), FBuffer.size());
+    std::size_t end = FBuffer.size();
+    while (end > 0 && FBuffer[end - 1] == ' ')
+        --end;
+    return std::string_view(FBuffer).substr(0, end);
 }
