@@ -180,6 +180,194 @@ void TSecretFields::Set(TSecretField field, std::string_view value) {
 }
 
 // ---------------------------------------------------------------------------
+// TSecretHistory
+//
+// Block layout: the size of what follows, then every line as its length and its
+// bytes; sizes and lengths are 7 bits per byte, low bits first, the high bit
+// saying that more follow (one byte for a length below 128).
+
+namespace {
+
+void PutSize(char*& out, std::size_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+}
+
+std::size_t SizeOfSize(std::size_t value) {
+    std::size_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+std::size_t GetSize(const char*& in) {
+    std::size_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return value;
+    }
+}
+
+} // namespace
+
+template <class It> void TSecretHistory::Build(It first, It last) {
+    std::size_t body = 0;
+    for (It it = first; it != last; ++it)
+        body += SizeOfSize(it->size()) + it->size();
+    if (first == last) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(SizeOfSize(body) + body);
+    char* out = block.get();
+    PutSize(out, body);
+    for (It it = first; it != last; ++it) {
+        PutSize(out, it->size());
+        if (!it->empty())
+            std::memcpy(out, it->data(), it->size());
+        out += it->size();
+    }
+    FBlock = std::move(block);
+}
+
+TSecretHistory::TSecretHistory(const TSecretHistory& other) {
+    *this = other;
+}
+
+TSecretHistory& TSecretHistory::operator=(const TSecretHistory& other) {
+    if (this != &other) {
+        if (!other.FBlock) {
+            FBlock.reset();
+        } else {
+            const std::size_t size = static_cast<std::size_t>(other.Body() - other.FBlock.get()) + other.BodySize();
+            auto block = std::make_unique_for_overwrite<char[]>(size);
+            std::memcpy(block.get(), other.FBlock.get(), size);
+            FBlock = std::move(block);
+        }
+    }
+    return *this;
+}
+
+TSecretHistory& TSecretHistory::operator=(std::initializer_list<AnsiString> lines) {
+    Build(lines.begin(), lines.end());
+    return *this;
+}
+
+TSecretHistory& TSecretHistory::operator=(const std::vector<AnsiString>& lines) {
+    Build(lines.begin(), lines.end());
+    return *this;
+}
+
+std::size_t TSecretHistory::BodySize() const {
+    if (!FBlock)
+        return 0;
+    const char* in = FBlock.get();
+    return GetSize(in);
+}
+
+const char* TSecretHistory::Body() const {
+    const char* in = FBlock.get();
+    if (in)
+        GetSize(in);
+    return in;
+}
+
+TSecretHistory::const_iterator TSecretHistory::begin() const {
+    return const_iterator(Body());
+}
+
+TSecretHistory::const_iterator TSecretHistory::end() const {
+    const char* body = Body();
+    return const_iterator(body ? body + BodySize() : nullptr);
+}
+
+AnsiString TSecretHistory::const_iterator::operator*() const {
+    const char* in = FAt;
+    const std::size_t length = GetSize(in);
+    return AnsiString(in, length);
+}
+
+TSecretHistory::const_iterator& TSecretHistory::const_iterator::operator++() {
+    const std::size_t length = GetSize(FAt);
+    FAt += length;
+    return *this;
+}
+
+std::size_t TSecretHistory::size() const {
+    std::size_t count = 0;
+    for (auto it = begin(), last = end(); it != last; ++it)
+        ++count;
+    return count;
+}
+
+AnsiString TSecretHistory::operator[](std::size_t index) const {
+    auto it = begin();
+    for (std::size_t i = 0; i < index; ++i)
+        ++it;
+    return *it;
+}
+
+void TSecretHistory::push_back(const AnsiString& line) {
+    std::vector<AnsiString> lines(begin(), end());
+    lines.push_back(line);
+    Build(lines.begin(), lines.end());
+}
+
+void TSecretHistory::assign(std::size_t count, const AnsiString& line) {
+    const std::vector<AnsiString> lines(count, line);
+    Build(lines.begin(), lines.end());
+}
+
+void TSecretHistory::SetText(std::string_view text) {
+    // Calls f(start, length) for every line.
+    auto lines = [&text](auto f) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) {
+                f(start, text.size() - start);
+                return;
+            }
+            f(start, end - start);
+            start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+    };
+    std::size_t body = 0;
+    lines([&](std::size_t, std::size_t length) { body += SizeOfSize(length) + length; });
+    if (body == 0) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(SizeOfSize(body) + body);
+    char* out = block.get();
+    PutSize(out, body);
+    lines([&](std::size_t start, std::size_t length) {
+        PutSize(out, length);
+        std::memcpy(out, text.data() + start, length);
+        out += length;
+    });
+    FBlock = std::move(block);
+}
+
+bool TSecretHistory::operator==(const TSecretHistory& other) const {
+    const std::size_t size = FBlock ? static_cast<std::size_t>(Body() - FBlock.get()) + BodySize() : 0;
+    const std::size_t otherSize =
+        other.FBlock ? static_cast<std::size_t>(other.Body() - other.FBlock.get()) + other.BodySize() : 0;
+    return size == otherSize && (size == 0 || std::memcmp(FBlock.get(), other.FBlock.get(), size) == 0);
+}
+
+bool TSecretHistory::operator==(const std::vector<AnsiString>& other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+// ---------------------------------------------------------------------------
 // TSecret
 
 TSecret::TSecret(TSecretList* owner) : FOwner(owner) {

@@ -28,6 +28,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,6 +89,71 @@ private:
     std::unique_ptr<char[]> FBlock;
 };
 
+// A key's password history: its lines in one block of memory (each line's
+// length, then its bytes) instead of a vector of separately allocated strings.
+// It reads like a vector of AnsiString (lines come by value).
+class TSecretHistory {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = AnsiString;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const AnsiString*;
+        using reference = AnsiString;
+
+        const_iterator() = default;
+        AnsiString operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return FAt == other.FAt; }
+
+    private:
+        friend class TSecretHistory;
+        explicit const_iterator(const char* at) : FAt(at) {}
+        const char* FAt = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = AnsiString;
+    using size_type = std::size_t;
+
+    TSecretHistory() = default;
+    TSecretHistory(std::initializer_list<AnsiString> lines) { Build(lines.begin(), lines.end()); }
+    TSecretHistory(const std::vector<AnsiString>& lines) { Build(lines.begin(), lines.end()); }
+    TSecretHistory(const TSecretHistory& other);
+    TSecretHistory& operator=(const TSecretHistory& other);
+    TSecretHistory(TSecretHistory&&) noexcept = default;
+    TSecretHistory& operator=(TSecretHistory&&) noexcept = default;
+    TSecretHistory& operator=(std::initializer_list<AnsiString> lines);
+    TSecretHistory& operator=(const std::vector<AnsiString>& lines);
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    bool empty() const { return !FBlock; }
+    std::size_t size() const;
+    AnsiString operator[](std::size_t index) const;
+    void clear() { FBlock.reset(); }
+    void push_back(const AnsiString& line);
+    void assign(std::size_t count, const AnsiString& line);
+    // The lines of a text; lines end at CR, LF or CR LF, and a break at the very
+    // end starts no further line (the form the key file stores).
+    void SetText(std::string_view text);
+
+    bool operator==(const TSecretHistory& other) const;
+    bool operator==(const std::vector<AnsiString>& other) const;
+
+private:
+    template <class It> void Build(It first, It last);
+    std::size_t BodySize() const;
+    const char* Body() const;
+
+    std::unique_ptr<char[]> FBlock; // null when empty
+};
+
 class TSecret {
 public:
     explicit TSecret(TSecretList* owner);
@@ -141,7 +208,7 @@ public:
 
     // Plain fields, read and written directly; writing them marks nothing.
     unsigned char Icon = 0;
-    std::vector<AnsiString> History;
+    TSecretHistory History;
 
 private:
     friend class TSecretList;

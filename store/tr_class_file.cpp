@@ -49,26 +49,6 @@ unsigned char CodeOf(const AnsiString& text) {
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
 }
 
-// Lines end at CR, LF or CR LF; a break at the very end starts no further line.
-std::vector<AnsiString> SplitLines(const AnsiString& text) {
-    std::vector<AnsiString> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 void CryptBody(std::string& bytes, bool encrypt) {
     if (bytes.size() <= kKeyFilePlainPrefix)
         return;
@@ -253,7 +233,7 @@ std::unique_ptr<TSecret> TKeyFileReader::ReadKey(const TSecret& blank) {
     if (FVersion >= kWithIcon && FVersion < kWithTanLists && !ReadEmbeddedTanList(*key))
         return key;
     if (FVersion >= kWithHistory)
-        key->History = SplitLines(FMask(FStream.ReadCountedText(std::ref(FMask))));
+        key->History.SetText(FMask(FStream.ReadCountedText(std::ref(FMask))));
     return key;
 }
 
