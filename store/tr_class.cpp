@@ -59,16 +59,25 @@ bool EqualsIgnoringAsciiCase(const AnsiString& a, const AnsiString& b) {
 // ---------------------------------------------------------------------------
 // TSecretFields
 //
-// Block layout: the lengths of the seven fixed fields as 16-bit numbers, the
-// length of the remarks as a 32-bit number (a damaged file or a caller may hold
-// more than the file can store; CheckFileLimits refuses it when saving), then
-// the bytes of the fixed fields in TSecretField order and the remarks last.
+// Block layout: one byte for the form, the length of the remarks as a 32-bit
+// number (a damaged file or a caller may hold more than the file can store;
+// CheckFileLimits refuses it when saving), then in the general form the lengths
+// of the seven fixed fields as 16-bit numbers, and the bytes of the fixed fields
+// in TSecretField order with the remarks last. Nearly every key holds its fixed
+// fields at the widths the file stores them; its block has the short form, which
+// leaves those lengths out.
 
 namespace {
 
 constexpr int kRemarksSlot = kSecretFieldCount - 1;
-constexpr std::size_t kFixedLengthsSize = 2 * (kSecretFieldCount - 1);
-constexpr std::size_t kHeaderSize = kFixedLengthsSize + 4;
+constexpr char kStandardForm = 0;
+constexpr char kGeneralForm = 1;
+constexpr std::size_t kStandardHeaderSize = 1 + 4;
+constexpr std::size_t kGeneralHeaderSize = kStandardHeaderSize + 2 * (kSecretFieldCount - 1);
+// The widths the key file stores, by slot: description, login, password,
+// reference, place, creation and expiration date.
+constexpr std::array<std::size_t, kSecretFieldCount - 1> kStandardWidths = {
+    kTextWidth, kTextWidth, kTextWidth, kTextWidth, kUrlWidth, 3, 3};
 
 // The remarks are stored last so that the fixed fields have 16-bit lengths.
 constexpr int SlotOf(TSecretField field) {
@@ -82,14 +91,29 @@ constexpr TSecretField FieldOf(int slot) {
     return slot == kRemarksSlot ? TSecretField::Remarks : static_cast<TSecretField>(slot < remarks ? slot : slot + 1);
 }
 
+// A copy of a block of the given size; null for none.
+std::unique_ptr<char[]> CopyBlock(const char* block, std::size_t size) {
+    if (block == nullptr)
+        return nullptr;
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(copy.get(), block, size);
+    return copy;
+}
+
+std::size_t HeaderSize(const char* block) {
+    return block[0] == kStandardForm ? kStandardHeaderSize : kGeneralHeaderSize;
+}
+
 std::size_t SlotLength(const char* block, int slot) {
     if (slot == kRemarksSlot) {
         std::uint32_t length = 0;
-        std::memcpy(&length, block + kFixedLengthsSize, 4);
+        std::memcpy(&length, block + 1, 4);
         return length;
     }
+    if (block[0] == kStandardForm)
+        return kStandardWidths[static_cast<std::size_t>(slot)];
     std::uint16_t length = 0;
-    std::memcpy(&length, block + 2 * slot, 2);
+    std::memcpy(&length, block + kStandardHeaderSize + 2 * slot, 2);
     return length;
 }
 
@@ -104,39 +128,36 @@ TSecretFields::TSecretFields(const TSecretFields& other) {
 }
 
 TSecretFields& TSecretFields::operator=(const TSecretFields& other) {
-    if (this != &other) {
-        if (!other.FBlock) {
-            FBlock.reset();
-        } else {
-            const std::size_t size = other.BlockSize();
-            auto block = std::make_unique_for_overwrite<char[]>(size);
-            std::memcpy(block.get(), other.FBlock.get(), size);
-            FBlock = std::move(block);
-        }
-    }
+    if (this != &other)
+        FBlock = CopyBlock(other.FBlock.get(), other.FBlock ? other.BlockSize() : 0);
     return *this;
 }
 
 void TSecretFields::Build(const std::array<std::string_view, kSecretFieldCount>& values) {
-    std::size_t size = kHeaderSize;
+    bool standard = true;
+    std::size_t bytes = 0;
     for (int slot = 0; slot < kSecretFieldCount; ++slot) {
         const std::size_t length = values[static_cast<std::size_t>(FieldOf(slot))].size();
         if (slot != kRemarksSlot && length > 0xFFFF)
             throw ELimitError("Ein Feld eines Schlüssels ist zu lang: höchstens 65535 Zeichen können gehalten werden.");
         if (slot == kRemarksSlot && length > 0xFFFFFFFFu)
             throw ELimitError("Die Anmerkungen sind zu lang.");
-        size += length;
+        if (slot != kRemarksSlot && length != kStandardWidths[static_cast<std::size_t>(slot)])
+            standard = false;
+        bytes += length;
     }
-    auto block = std::make_unique_for_overwrite<char[]>(size);
-    char* out = block.get() + kHeaderSize;
+    const std::size_t header = standard ? kStandardHeaderSize : kGeneralHeaderSize;
+    auto block = std::make_unique_for_overwrite<char[]>(header + bytes);
+    block[0] = standard ? kStandardForm : kGeneralForm;
+    char* out = block.get() + header;
     for (int slot = 0; slot < kSecretFieldCount; ++slot) {
         const std::string_view value = values[static_cast<std::size_t>(FieldOf(slot))];
         if (slot == kRemarksSlot) {
             const auto length = static_cast<std::uint32_t>(value.size());
-            std::memcpy(block.get() + kFixedLengthsSize, &length, 4);
-        } else {
+            std::memcpy(block.get() + 1, &length, 4);
+        } else if (!standard) {
             const auto length = static_cast<std::uint16_t>(value.size());
-            std::memcpy(block.get() + 2 * slot, &length, 2);
+            std::memcpy(block.get() + kStandardHeaderSize + 2 * slot, &length, 2);
         }
         if (!value.empty())
             std::memcpy(out, value.data(), value.size());
@@ -146,7 +167,7 @@ void TSecretFields::Build(const std::array<std::string_view, kSecretFieldCount>&
 }
 
 std::size_t TSecretFields::Offset(int slot) const {
-    std::size_t offset = kHeaderSize;
+    std::size_t offset = HeaderSize(FBlock.get());
     for (int s = 0; s < slot; ++s)
         offset += SlotLength(FBlock.get(), s);
     return offset;
@@ -243,14 +264,8 @@ TSecretHistory::TSecretHistory(const TSecretHistory& other) {
 
 TSecretHistory& TSecretHistory::operator=(const TSecretHistory& other) {
     if (this != &other) {
-        if (!other.FBlock) {
-            FBlock.reset();
-        } else {
-            const std::size_t size = static_cast<std::size_t>(other.Body() - other.FBlock.get()) + other.BodySize();
-            auto block = std::make_unique_for_overwrite<char[]>(size);
-            std::memcpy(block.get(), other.FBlock.get(), size);
-            FBlock = std::move(block);
-        }
+        const char* block = other.FBlock.get();
+        FBlock = CopyBlock(block, block ? static_cast<std::size_t>(other.Body() - block) + other.BodySize() : 0);
     }
     return *this;
 }
@@ -357,10 +372,12 @@ void TSecretHistory::SetText(std::string_view text) {
 }
 
 bool TSecretHistory::operator==(const TSecretHistory& other) const {
-    const std::size_t size = FBlock ? static_cast<std::size_t>(Body() - FBlock.get()) + BodySize() : 0;
-    const std::size_t otherSize =
-        other.FBlock ? static_cast<std::size_t>(other.Body() - other.FBlock.get()) + other.BodySize() : 0;
-    return size == otherSize && (size == 0 || std::memcmp(FBlock.get(), other.FBlock.get(), size) == 0);
+    // Equal lines make equal blocks.
+    auto blockSize = [](const TSecretHistory& h) {
+        return h.FBlock ? static_cast<std::size_t>(h.Body() - h.FBlock.get()) + h.BodySize() : 0;
+    };
+    const std::size_t size = blockSize(*this);
+    return size == blockSize(other) && (size == 0 || std::memcmp(FBlock.get(), other.FBlock.get(), size) == 0);
 }
 
 bool TSecretHistory::operator==(const std::vector<AnsiString>& other) const {

@@ -2,10 +2,12 @@
 // Windows-1252 inside, dates in the locale's short form.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <iconv.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TConsole {
 public:
@@ -20,7 +22,10 @@ public:
 
     // Windows-1252 bytes to the locale's character set; characters the locale
     // cannot show are written as "?".
-    std::string FromAnsi(const std::string& ansi) const;
+    std::string FromAnsi(std::string_view ansi) const;
+    // The same, appended to out. In a UTF-8 locale this is a table lookup per
+    // byte: it runs for every field the tool prints.
+    void AppendFromAnsi(std::string& out, std::string_view ansi) const;
     // A fixed text of the program (UTF-8 in the source) in the locale's character set.
     std::string Fixed(const char* utf8) const;
     // An argument in the locale's character set to Windows-1252; empty when it holds
@@ -30,13 +35,15 @@ public:
     std::string DateText(double date) const;
 
     // Writes one whole line, already in the locale's character set.
-    void Line(const std::string& text = std::string());
+    void Line(std::string_view text = std::string_view());
     // True when every line reached the output.
     bool Finish();
 
 private:
     std::string FCharset;
     bool FUtf8 = false;
+    // Windows-1252 byte to UTF-8: up to three bytes and the count in the last.
+    std::array<std::array<char, 4>, 256> FUtf8Of{};
     iconv_t FToLocal = reinterpret_cast<iconv_t>(-1);
     iconv_t FFromLocal = reinterpret_cast<iconv_t>(-1);
     iconv_t FFixedToLocal = reinterpret_cast<iconv_t>(-1);
