@@ -15,6 +15,7 @@
 #include "tr_config.h"
 #include "tr_errors.h"
 #include "tr_stream.h"
+#include "tr_syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -496,7 +497,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                throw EFileError("Fehler beim Lesen der Datei \"" + FName + "\": " + std::strerror(errno));
+                throw EFileError(WithReason("Fehler beim Lesen der Datei \"" + FName + "\"", errno));
             }
             if (n == 0)
                 break;
@@ -516,7 +517,7 @@ public:
 
 private:
     [[noreturn]] void FailOpen(int error) const {
-        throw EFOpenError("Die Datei \"" + FName + "\" kann nicht geöffnet werden: " + std::strerror(error));
+        throw EFOpenError(WithReason("Die Datei \"" + FName + "\" kann nicht geöffnet werden", error));
     }
 
     std::string FName;
