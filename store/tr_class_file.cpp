@@ -15,6 +15,7 @@
 #include "tr_config.h"
 #include "tr_errors.h"
 #include "tr_stream.h"
+#include "tr_syserror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -484,7 +485,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                throw EFileError("Fehler beim Lesen der Datei \"" + FName + "\": " + std::strerror(errno));
+                throw EFileError(WithReason("Fehler beim Lesen der Datei \"" + FName + "\"", errno));
             }
             if (n == 0)
                 break;
@@ -504,7 +505,7 @@ public:
 
 private:
     [[noreturn]] void FailOpen(int error) const {
-        throw EFOpenError("Die Datei \"" + FName + "\" kann nicht geöffnet werden: " + std::strerror(error));
+        throw EFOpenError(WithReason("Die Datei \"" + FName + "\" kann nicht geöffnet werden", error));
     }
 
     std::string FName;
