@@ -212,19 +212,23 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     bool listMode = action->find('S') != AnsiString::npos;
     bool allData = action->find('A') != AnsiString::npos;
 
+    // The password is compared as soon as the header is read, so a wrong one
+    // costs nothing of the body; a sealed file opens only with the right one. A
+    // password the file's code page cannot hold matches none, but the header
+    // still decides first whether this is a key file at all.
     TSecretList keys;
-    switch (keys.LoadFromFile(fileName)) {
-    case 1:
+    const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
+    if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
         return 0;
-    case 2:
+    }
+    if (result == lrNewerVersion) {
         WriteError(console, "Fehler: Unbekannte Dateiversion.");
         return 0;
-    default:
-        break;
     }
-    // A password the file's code page cannot hold matches no stored password.
-    if (!password || keys.MasterPassword() != *password) {
+    // A sealed file that refuses the password may also be damaged; its
+    // authentication cannot tell the two apart.
+    if (!password || result != lrLoaded) {
         WriteError(console, "Fehler: Falsches Passwort!");
         return 0;
     }

@@ -1,14 +1,17 @@
 // Drives the real tresinfo binary on key files written by the store.
+// Test time limit: 240 s
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support_run.h"
 #include "tr_class.h"
+#include "tr_sealed.h"
 
 namespace {
 
@@ -90,6 +93,12 @@ protected:
         add(kFortyChars, "v", "w", 2);
         add("Kurz", "k", "", 0);
         list.SaveToFile(FKeyFile);
+        // The same keys sealed, cheaply: the tool derives with the cost the file names.
+        const TSealCost cost = SealCostForNewKeys();
+        SetSealCostForNewKeys({1, 8});
+        FSealedFile = FDir + "/sealed.trl";
+        list.SaveToFile(FSealedFile, TKeyFileFormat::Sealed);
+        SetSealCostForNewKeys(cost);
 
         FEmptyFile = FDir + "/empty.trl";
         TSecretList empty;
@@ -131,7 +140,7 @@ protected:
         return built;
     }
 
-    static inline std::string FDir, FKeyFile, FEmptyFile, FControlsFile;
+    static inline std::string FDir, FKeyFile, FEmptyFile, FControlsFile, FSealedFile;
 };
 
 const std::string kBankBlockA =
@@ -200,6 +209,41 @@ TEST_F(TTresinfoTest, WrongPasswordPrintsNothingAboutAnyKey) {
             EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << password << " " << action;
             EXPECT_EQ(r.ExitCode, 0);
         }
+    }
+}
+
+TEST_F(TTresinfoTest, SealedFileNeedsItsPassword) {
+    for (const char* action : {"A", "S", "PL"}) {
+        TRunResult classic = Run({FKeyFile, kPassword, action, "*"});
+        TRunResult sealed = Run({FSealedFile, kPassword, action, "*"});
+        EXPECT_EQ(sealed.Out, classic.Out) << action;
+        EXPECT_EQ(sealed.ExitCode, 0);
+    }
+    const std::string bytes = [] {
+        std::ifstream in(FSealedFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 4;
+    WriteBytes(FDir + "/flipped.trl", flipped);
+    std::string hostile = bytes;
+    hostile.replace(6, 4, "\xff\xff\xff\xff");
+    WriteBytes(FDir + "/hostile.trl", hostile);
+    WriteBytes(FDir + "/short.trl", bytes.substr(0, 20));
+    const std::string wrong = "\nFehler: Falsches Passwort!\n";
+    const std::string damaged = "\nFehler: Header beschädigt oder falsches Dateiformat.\n";
+    const struct {
+        std::string File, Password, Out;
+    } cases[] = {
+        {FSealedFile, "Schlüssel", wrong},           {FSealedFile, "Schl😀ssel!", wrong},
+        {FDir + "/flipped.trl", kPassword, wrong},   {FDir + "/hostile.trl", kPassword, damaged},
+        {FDir + "/short.trl", kPassword, damaged},
+    };
+    for (const auto& c : cases) {
+        TRunResult r = Run({c.File, c.Password, "A", "*"});
+        EXPECT_EQ(r.Out, kBanner + c.Out) << c.File << " " << c.Password;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.ExitCode, 0);
     }
 }
 
