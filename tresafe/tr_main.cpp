@@ -1,6 +1,7 @@
 #include "tr_main.h"
 
 #include "tl_about.h"
+#include "tl_ctrls.h"
 #include "tl_fodlg.h"
 #include "tl_ini.h"
 #include "tr_app.h"
@@ -8,6 +9,7 @@
 #include "tr_codepage.h"
 #include "tr_filetype.h"
 #include "tr_hotkeys.h"
+#include "tr_hrep.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
@@ -385,6 +387,27 @@ void TwMain::ShowStartPage() {
 
 void TwMain::ShowCategory(int category) {
     stCategories->ShowCategory(category);
+}
+
+void TwMain::CheckPasswords() {
+    TwHealthReport report(FKeys, DateToDayNumber(FInactivity.Now().date()), this);
+    const int picked = report.Execute();
+    if (picked >= 0)
+        SelectKey(picked);
+}
+
+void TwMain::SelectKey(int keyIndex) {
+    if (keyIndex < 0 || keyIndex >= FKeys.Count())
+        return;
+    const int category = FKeys.Items(keyIndex)->Category();
+    ShowCategory(category);
+    if (FKeyList->Model().RowOfKey(keyIndex) < 0) {
+        // A filter left over in the list must not hide the key.
+        ClearKeyFilterText();
+        ShowKeys(category);
+    }
+    FKeyList->SelectKey(keyIndex);
+    FKeyList->View()->setFocus();
 }
 
 void TwMain::ShowTanList(int index) {

@@ -158,6 +158,11 @@ public:
     // the last copy command put there.
     void ClearClipboardSecret();
 
+    // The password report (acCheckPasswords); the key picked in it is selected.
+    void CheckPasswords();
+    // Shows the key's category in the key list and selects the key there.
+    void SelectKey(int keyIndex);
+
     // Command-line arguments: [file [master password]].
     void OpenFromCommandLine(const QStringList& arguments);
 

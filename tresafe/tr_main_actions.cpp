@@ -99,6 +99,9 @@ void TwMain::BuildActions() {
     AddAction("acGoto", key, "&Gehe zur Internet-Adresse...", ctrl(Qt::Key_G), 15,
               "Zur Internet-Adresse (z.B. Homepage) des aktuellen Schlüssels gehen",
               [this] { FKeyList->GotoURL(); });
+    AddAction("acCheckPasswords", key, "Pass&wörter prüfen...", none, -1,
+              "Schwache, leere, mehrfach verwendete und ablaufende Passwörter auflisten",
+              [this] { CheckPasswords(); });
     // Captions and hints in menu order; the column each command sorts by
     // belongs to the key list.
     const char* const sorts[][2] = {
@@ -211,7 +214,7 @@ void TwMain::BuildMenus() {
 
     QMenu* keys = menuBar->addMenu(QStringLiteral("&Schlüssel"));
     add(keys, {"acNewKey", "acEditKey", "acDeleteKey", "acPrintKey", "|", "acCopyUser", "acCopyPassword",
-               "acCopyReference", "acGoto", "|"});
+               "acCopyReference", "acGoto", "|", "acCheckPasswords", "|"});
     QMenu* sort = keys->addMenu(QStringLiteral("&Sortieren"));
     add(sort, {"acSortDescription", "acSortLogin", "acSortPassword", "acSortURL", "acSortCreation",
                "acSortExpiration"});
@@ -386,8 +389,8 @@ void TwMain::UpdateActions() {
     for (const char* name : {"acEditTan", "acDeleteTan"})
         SetActionEnabled(name, d && t && n && !r);
     SetActionEnabled("acGetNextTan", d && l && !r);
-    for (const char* name :
-         {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists", "acViewTaskBar"})
+    for (const char* name : {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists",
+                             "acViewTaskBar", "acCheckPasswords"})
         SetActionEnabled(name, d);
     for (const char* name : {"acViewFilterBar", "acViewRemarks"})
         SetActionEnabled(name, d && k);

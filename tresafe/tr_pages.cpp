@@ -1,11 +1,14 @@
 #include "tr_pages.h"
 
 #include "tr_class.h"
+#include "tl_ctrls.h"
 #include "tr_codepage.h"
+#include "tr_healthjob.h"
 #include "tr_host.h"
 #include "tr_htmlview.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileInfo>
 
 namespace {
@@ -52,7 +55,8 @@ int LinkNumber(const QString& rest) {
 } // namespace
 
 TStartPages::TStartPages(TMainHost& host, THtmlView& view, QObject* parent)
-    : QObject(parent), FHost(host), FView(view) {
+    : QObject(parent), FHost(host), FView(view), FHealth(new THealthJob(this)) {
+    connect(FHealth, &THealthJob::Finished, this, &TStartPages::HealthChecked);
     FView.SetIncludeHandler([this](const QString& name) { return IncludeText(name); });
     connect(&FView, &THtmlView::HotSpotClick, this, [this](const QString& target) { HotSpotClick(target); });
 }
@@ -125,7 +129,39 @@ QString TStartPages::IncludeText(const QString& name) {
         return KeyField(lower);
     if (lower == u"program_version")
         return Escape(FHost.ProgramVersion());
+    if (lower == u"passwordhealth")
+        return open ? HealthLine() : QString();
     return {};
+}
+
+QString TStartPages::HealthLine() {
+    const int count = FHealthCount;
+    FHealthCount = -1;
+    if (count < 0) {
+        FHealth->Start(FHost.Keys(), DateToDayNumber(QDate::currentDate()));
+        return {};
+    }
+    if (count == 0)
+        return {};
+    const QString text = count == 1
+                             ? QStringLiteral("1 Passwort ist schwach oder mehrfach verwendet &ndash; pr&uuml;fen")
+                             : QStringLiteral("%1 Passw&ouml;rter sind schwach oder mehrfach verwendet &ndash; "
+                                              "pr&uuml;fen")
+                                   .arg(count);
+    return Paragraph(QStringLiteral("indent"), Link(QStringLiteral("CHECKPASSWORDS"), text));
+}
+
+void TStartPages::HealthChecked() {
+    const THealthCheck* check = FHealth->Result();
+    // Only the page that asked shows the line; another page drops it.
+    if (!check || FView.PageName() != u"HT_KEYS" || !FHost.IsFileOpen())
+        return;
+    const int count = check->ListedKeys();
+    if (count == 0)
+        return;
+    FHealthCount = count;
+    LoadPage(QStringLiteral("HT_KEYS"));
+    FHealthCount = -1;
 }
 
 QString TStartPages::RecentFileList(const std::optional<QString>& paraClass) const {
@@ -283,6 +319,8 @@ void TStartPages::RunAction(const QString& action) {
         RunCommand(QStringLiteral("acExportFile"));
     } else if (action == u"GETNEXTTAN") {
         RunCommand(QStringLiteral("acGetNextTan"));
+    } else if (action == u"CHECKPASSWORDS") {
+        RunCommand(QStringLiteral("acCheckPasswords"));
     }
 }
 

@@ -13,6 +13,7 @@ class QPrinter;
 class THtmlView;
 class TMainHost;
 class TSecret;
+class THealthJob;
 
 class TStartPages : public QObject {
     Q_OBJECT
@@ -50,9 +51,16 @@ private:
     QString TanListNames() const;
     QString DocumentName(bool withFolder) const;
     QString KeyField(const QString& name);
+    // The line that points to the password report: computed in the background
+    // for each load of the page, shown by loading the page again once known.
+    QString HealthLine();
+    void HealthChecked();
 
     TMainHost& FHost;
     THtmlView& FView;
     // The key the print page shows while PrintKey loads it.
     const TSecret* FPrintKey = nullptr;
+    THealthJob* FHealth;
+    // Keys the report would list, for the next load of the page; -1 when unknown.
+    int FHealthCount = -1;
 };

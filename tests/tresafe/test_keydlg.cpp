@@ -3,6 +3,7 @@
 #include "tr_class.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
+#include "tr_meter.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"
 #include "tr_symbols.h"
@@ -96,6 +97,7 @@ private slots:
     void UnstorableDateKeepsDialogOpen();
     void EditsRefuseForeignCharactersAndLength();
     void GeneratedPasswordSetsCreationDate();
+    void StrengthMeterFollowsTyping();
     void SymbolBeyondPicturesIsKept();
     void Placement_data();
     void Placement();
@@ -377,6 +379,29 @@ void TestKeyDialog::GeneratedPasswordSetsCreationDate() {
     QVERIFY(dialog.EditKey(f.Key));
     QCOMPARE(QString::fromStdString(f.Key->Password()), generated);
     QCOMPARE(f.Key->History.size(), std::size_t(2));
+}
+
+void TestKeyDialog::StrengthMeterFollowsTyping() {
+    TFixture f;
+    TwKeyProperties dialog;
+    WhenShown([](TwKeyProperties& d) {
+        auto* shown = d.pnStrength->findChild<QLabel*>("txStrength");
+        // The key's password "alt1" as it was filled in.
+        QVERIFY2(shown->text().startsWith("sehr schwach ("), qPrintable(shown->text()));
+        d.edPassword->clear();
+        QTest::keyClicks(d.edPassword, "Fahrrad-Keller");
+        QVERIFY2(shown->text().startsWith("mittel ("), qPrintable(shown->text()));
+        const int medium = d.pnStrength->Value();
+        QTest::keyClicks(d.edPassword, "#Zq8wLp2!Tx5");
+        QVERIFY2(shown->text().startsWith("sehr stark ("), qPrintable(shown->text()));
+        QVERIFY(d.pnStrength->Value() > medium);
+        // Neither the label nor any other text of the meter shows the password.
+        for (const QLabel* label : d.pnStrength->findChildren<QLabel*>())
+            QVERIFY(!label->text().contains("Fahrrad"));
+        QCOMPARE(d.pnStrength->accessibleName(), QString("Passwortstärke"));
+        d.btCancel->click();
+    });
+    QVERIFY(!dialog.EditKey(f.Key));
 }
 
 void TestKeyDialog::SymbolBeyondPicturesIsKept() {

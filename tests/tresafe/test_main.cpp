@@ -209,7 +209,8 @@ void TestMain::hostileRecentFileCounts() {
 void TestMain::enabledStates_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList open = {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists"};
+    const QStringList open = {"acExportFile",   "acImportFile",   "acCloseFile",
+                              "acViewKeys",     "acViewTanlists", "acCheckPasswords"};
     QTest::newRow("no document") << "none" << QStringList{};
     QTest::newRow("new document") << "new"
                                   << (open + QStringList{"acSaveFile", "acSaveFileAs", "acMasterpassword",

@@ -28,7 +28,8 @@ AnsiString Ansi(const QString& text) {
 
 const QStringList kCommandNames = {"acOpenFile",         "acNewFile",    "acHelpAbout",   "acHelpHomepage",
                                    "acHelpCheckUpdates", "acNewKey",     "acNewCategory", "acNewTanList",
-                                   "acMasterpassword",   "acImportFile", "acExportFile",  "acGetNextTan"};
+                                   "acMasterpassword",   "acImportFile", "acExportFile",  "acGetNextTan",
+                                   "acCheckPasswords"};
 
 // The window as the pages see it; records every call the pages make.
 class TPagesHost : public TMainHost {
@@ -152,6 +153,7 @@ private slots:
     void ClickOnARenderedLinkRunsItsAction();
     void PrintKeyPrintsTheGivenKeyAndForgetsIt();
     void LongRemarksPrintOnFurtherPages();
+    void HealthLineLinksToTheReport();
 
 private:
     std::unique_ptr<TPagesHost> FHost;
@@ -393,6 +395,7 @@ void TestPages::LinkActions_data() {
     QTest::newRow("import") << "action://IMPORTLIST" << true << "acImportFile";
     QTest::newRow("export") << "action://EXPORTLIST" << true << "acExportFile";
     QTest::newRow("next tan") << "action://GETNEXTTAN" << true << "acGetNextTan";
+    QTest::newRow("check passwords") << "action://CHECKPASSWORDS" << true << "acCheckPasswords";
     QTest::newRow("unknown action") << "action://FORMAT" << true << "";
     QTest::newRow("other scheme") << "http://example.org/" << false << "";
 }
@@ -540,6 +543,8 @@ void TestPages::ClickOnARenderedLinkRunsItsAction() {
     FPages->ShowStartPage();
     FView->show();
     QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
+    // The page is loaded again when the password check is done.
+    QTRY_VERIFY(PlainText(*FView).contains(QStringLiteral("prüfen")));
     // Find the "Bank" link on the keys overview and click it.
     QTextCursor found;
     for (QTextBlock block = FView->document()->begin(); block.isValid(); block = block.next())
@@ -590,6 +595,46 @@ void TestPages::LongRemarksPrintOnFurtherPages() {
     printer.setOutputFileName(dir.filePath("long.pdf"));
     FPages->PrintKey(*key, printer);
     QVERIFY(PdfPageCount(dir.filePath("long.pdf")) >= 2);
+}
+
+void TestPages::HealthLineLinksToTheReport() {
+    TSecretList& keys = FHost->Keys();
+    const AnsiString strong = "gH7$kL9@mN2!pQ4&";
+    keys.Items(0)->SetPassword("Kaffeetasse");
+    keys.Items(1)->SetPassword("Kaffeetasse");
+    keys.Items(2)->SetPassword(strong + "2");
+    keys.Items(3)->SetPassword(strong + "3");
+    FPages->ShowStartPage();
+    QCOMPARE(FView->PageName(), QString("HT_KEYS"));
+    QTRY_VERIFY2(PlainText(*FView).contains(QStringLiteral("2 Passwörter sind schwach oder mehrfach verwendet – prüfen")),
+                 qPrintable(PlainText(*FView)));
+    bool linked = false;
+    for (QTextBlock block = FView->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            linked |= it.fragment().charFormat().anchorHref() == u"action://CHECKPASSWORDS" &&
+                      it.fragment().text().startsWith(u'2');
+    QVERIFY(linked);
+
+    keys.Items(1)->SetPassword(strong + "1");
+    FPages->ShowStartPage();
+    QTRY_VERIFY(PlainText(*FView).contains(
+        QStringLiteral("1 Passwort ist schwach oder mehrfach verwendet – prüfen")));
+
+    // Nothing to report: no line, and the page is not loaded again.
+    keys.Items(0)->SetPassword("gH7$kL9@mN2!pQ4&0");
+    FPages->ShowStartPage();
+    int loads = 0;
+    connect(FView->document(), &QTextDocument::contentsChanged, this, [&] { ++loads; });
+    QTest::qWait(300);
+    QVERIFY(!PlainText(*FView).contains(QStringLiteral("prüfen")));
+    QCOMPARE(loads, 0);
+
+    // Another page drops a late result.
+    keys.Items(0)->SetPassword("");
+    FPages->ShowStartPage();
+    FPages->LoadPage(QStringLiteral("HT_HOME"));
+    QTest::qWait(300);
+    QCOMPARE(FView->PageName(), QString("HT_HOME"));
 }
 
 QTEST_MAIN(TestPages)

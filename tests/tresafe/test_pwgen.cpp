@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -36,6 +37,7 @@ private slots:
     void RangeIsUniform();
     void DialogOpensWithPasswordAndRegenerates();
     void DialogTakesLengthAndOptions();
+    void DialogLengthEndsAtTheCallersField();
 };
 
 void TestPwgen::PropertiesOverManyDraws_data() {
@@ -50,6 +52,8 @@ void TestPwgen::PropertiesOverManyDraws_data() {
     QTest::newRow("everything, 8") << 8 << true << true << true;
     QTest::newRow("everything, 3") << 3 << true << true << true;
     QTest::newRow("digits and specials, upper, 12") << 12 << true << true << false;
+    QTest::newRow("everything, 64") << 64 << true << true << true;
+    QTest::newRow("no options, 40") << 40 << false << false << false;
 }
 
 void TestPwgen::PropertiesOverManyDraws() {
@@ -85,7 +89,7 @@ void TestPwgen::PropertiesOverManyDraws() {
 }
 
 void TestPwgen::LengthOutsideRangeGivesNothing() {
-    for (int length : {-1, 0, 2, 16, 20})
+    for (int length : {-1, 0, 2, 65, 100})
         QVERIFY(GeneratePassword(length, true, true, true).isEmpty());
 }
 
@@ -155,6 +159,24 @@ void TestPwgen::DialogTakesLengthAndOptions() {
     QCOMPARE(std::count_if(password.begin(), password.end(), [](QChar c) { return kSpecials.contains(c); }),
              1);
     QVERIFY(std::none_of(password.begin(), password.end(), IsLower));
+}
+
+void TestPwgen::DialogLengthEndsAtTheCallersField() {
+    TwGeneratePassword wide, narrow(nullptr, 40);
+    QCOMPARE(wide.findChild<QSpinBox*>("edLength")->maximum(), 64);
+    QCOMPARE(wide.findChild<QSpinBox*>("edLength")->value(), 6);
+    auto* length = narrow.findChild<QSpinBox*>("edLength");
+    QCOMPARE(length->maximum(), 40);
+    length->setValue(64);
+    QCOMPARE(length->value(), 40);
+    narrow.Generate();
+    QCOMPARE(narrow.GetPassword().size(), 40);
+    // The meter follows the generated password and shows only its strength.
+    auto* meter = narrow.findChild<QWidget*>("pnStrength");
+    QVERIFY(meter);
+    const QString shown = meter->findChild<QLabel*>("txStrength")->text();
+    QVERIFY2(shown.startsWith("sehr stark ("), qPrintable(shown));
+    QVERIFY(!shown.contains(narrow.GetPassword()));
 }
 
 QTEST_MAIN(TestPwgen)

@@ -2,14 +2,21 @@
 // texts may be cut off or lie outside the window.
 #include "../common/screens_check.h"
 #include "mw_script.h"
+#include "tr_hrep.h"
 #include "tr_opt.h"
+#include "tr_pwgen.h"
 
 #include <QTabWidget>
+#include <QTest>
+
+#include <memory>
 
 class TestProgramScreens : public QObject {
     Q_OBJECT
 private slots:
     void SettingsDialog();
+    void PasswordReport();
+    void PasswordGenerator();
 };
 
 void TestProgramScreens::SettingsDialog() {
@@ -27,6 +34,36 @@ void TestProgramScreens::SettingsDialog() {
         dialog.pgOptionen->setCurrentIndex(page);
         screens::Shoot(&dialog, QStringLiteral("settings-%1").arg(page));
     }
+}
+
+void TestProgramScreens::PasswordReport() {
+    TSecretList keys;
+    keys.SetMasterPassword("geheim");
+    keys.Categories() = {"Bank"};
+    const char* const descriptions[] = {"Girokonto", "Tagesgeld", "Post"};
+    for (int i = 0; i < 3; ++i) {
+        auto key = std::make_unique<TSecret>(&keys);
+        key->SetDescription(descriptions[i]);
+        key->SetPassword(i < 2 ? "Kaffeetasse" : "");
+        key->SetCategory(static_cast<unsigned char>(i < 2));
+        key->SetExpirationDate(i == 0 ? EncodeDate(2026, 12, 20) : 0);
+        keys.Add(std::move(key));
+    }
+    TwHealthReport report(keys, EncodeDate(2026, 12, 15));
+    // While computing: the progress bar and "Abbrechen".
+    report.show();
+    report.pbProgress->show();
+    report.pbProgress->setRange(0, 0);
+    screens::Shoot(&report, QStringLiteral("report-progress"));
+    report.Start();
+    QTRY_VERIFY(!report.Computing());
+    screens::Shoot(&report, QStringLiteral("report-list"));
+}
+
+void TestProgramScreens::PasswordGenerator() {
+    TwGeneratePassword generator(nullptr, 40);
+    generator.Generate();
+    screens::Shoot(&generator, QStringLiteral("generator"));
 }
 
 QTEST_MAIN(TestProgramScreens)

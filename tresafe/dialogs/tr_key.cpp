@@ -5,6 +5,7 @@
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_keylist.h"
+#include "tr_meter.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"
 #include "tr_symbols.h"
@@ -247,6 +248,10 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     addRow("&Bezeichnung:", edDescription, edDescription);
     addRow("&Login/User-ID:", edLogin, edLogin);
     addRow("&Passwort:", passwordRow, edPassword);
+    pnStrength = new TStrengthMeter(txProperties);
+    pnStrength->setObjectName("pnStrength");
+    form->addRow(QString(), pnStrength);
+    connect(edPassword, &QLineEdit::textChanged, pnStrength, &TStrengthMeter::SetPassword);
     addRow("&Referenz-Nr.:", edReference, edReference);
     addRow("&Ort:", edURL, edURL);
     addRow("Er&zeugt am:", edCreationDate, edCreationDate);
@@ -555,7 +560,9 @@ void TwKeyProperties::ClearHistory() {
 }
 
 void TwKeyProperties::GenerateClicked() {
-    TwGeneratePassword generator(this);
+    // The key file stores a password of at most 40 characters: a longer one
+    // would be cut when stored.
+    TwGeneratePassword generator(this, kTextWidth);
     if (generator.Execute()) {
         edPassword->setText(generator.GetPassword());
         edCreationDate->SetAsDate(Today());

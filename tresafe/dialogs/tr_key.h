@@ -16,6 +16,7 @@ class QTabWidget;
 class QToolButton;
 class TSecret;
 class TSecretList;
+class TStrengthMeter;
 class TtvEdit;
 
 // A memo whose text ends up in a key file: characters Windows-1252 cannot hold
@@ -71,6 +72,7 @@ public:
     QLineEdit* edPassword;
     QToolButton* btShowPassword;
     QPushButton* btGenerate;
+    TStrengthMeter* pnStrength;
     QLineEdit* edReference;
     QLineEdit* edURL;
     TtvEdit* edCreationDate;

@@ -1,6 +1,7 @@
 #include "tr_pwgen.h"
 #include "tr_dlgframe.h"
 
+#include "tr_meter.h"
 #include "tr_placement.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -28,8 +30,7 @@ constexpr int kUpperFirst = 0, kUpperLast = 25;
 constexpr int kDigitFirst = 52, kDigitLast = 61;
 constexpr int kSpecialFirst = 62, kSpecialLast = 71;
 constexpr int kLettersLast = 51;
-constexpr int kMinLength = 3, kMaxLength = 15;
-constexpr int kBufferLength = 20;
+constexpr int kMinLength = 3;
 
 void WipeBytes(void* data, std::size_t size) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
@@ -78,12 +79,12 @@ int TSecureRandom::Range(int lo, int hi) {
 }
 
 QString GeneratePassword(int length, bool digits, bool specials, bool lowercase) {
-    if (length < kMinLength || length > kMaxLength)
+    if (length < kMinLength || length > kMaxPasswordLength)
         return {};
     TSecureRandom random;
     // Position 0 is unused so that positions count from 1; a blank marks a
     // position not yet filled (no drawn character is a blank).
-    char buffer[kBufferLength + 2];
+    char buffer[kMaxPasswordLength + 2];
     std::memset(buffer, ' ', sizeof(buffer));
     auto draw = [&](int first, int last) { return kAlphabet[random.Range(first, last)]; };
 
@@ -120,7 +121,7 @@ QString GeneratePassword(int length, bool digits, bool specials, bool lowercase)
     return result;
 }
 
-TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(owner) {
+TwGeneratePassword::TwGeneratePassword(QWidget* owner, int maxLength) : QDialog(owner), FOwner(owner) {
     setObjectName("wGeneratePassword");
     setWindowTitle("Passwort generieren");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -130,7 +131,7 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
 
     edLength = new QSpinBox(this);
     edLength->setObjectName("edLength");
-    edLength->setRange(kMinLength, kMaxLength);
+    edLength->setRange(kMinLength, std::clamp(maxLength, kMinLength, kMaxPasswordLength));
     edLength->setValue(6);
     edLength->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     edLength->findChild<QLineEdit*>()->setMaxLength(2);
@@ -153,7 +154,9 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
     edPassword = new QLineEdit(this);
     edPassword->setObjectName("edPassword");
     edPassword->setReadOnly(true);
-    edPassword->setMaxLength(40);
+    edPassword->setMaxLength(kMaxPasswordLength);
+    pnStrength = new TStrengthMeter(this);
+    pnStrength->setObjectName("pnStrength");
 
     auto* form = new QFormLayout;
     auto* lengthLabel = new QLabel("&Länge:", this);
@@ -164,6 +167,7 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
     auto* passwordLabel = new QLabel("&Passwort:", this);
     passwordLabel->setBuddy(edPassword);
     form->addRow(passwordLabel, edPassword);
+    form->addRow(QString(), pnStrength);
 
     QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
 
@@ -177,6 +181,7 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner) : QDialog(owner), FOwner(
     layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    connect(edPassword, &QLineEdit::textChanged, pnStrength, &TStrengthMeter::SetPassword);
     connect(btGenerate, &QPushButton::clicked, this, &TwGeneratePassword::Generate);
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TStrengthMeter;
 
 // Draws uniform integers from the kernel's cryptographically secure source.
 // Bytes are fetched in blocks for one password and wiped afterwards.
@@ -30,7 +31,10 @@ private:
     std::size_t FUsed;
 };
 
-// A password of length characters (3 to 15), or an empty text for any other
+// The longest password the generator makes.
+inline constexpr int kMaxPasswordLength = 64;
+
+// A password of length characters (3 to 64), or an empty text for any other
 // length. The first character is an upper-case letter; digits adds at least one
 // digit, specials exactly one of *.:()/\%&+; without lowercase the result is
 // upper-cased.
@@ -39,7 +43,8 @@ QString GeneratePassword(int length, bool digits, bool specials, bool lowercase)
 class TwGeneratePassword : public QDialog {
     Q_OBJECT
 public:
-    explicit TwGeneratePassword(QWidget* owner = nullptr);
+    // maxLength: the longest password the caller's field can take (at most 64).
+    explicit TwGeneratePassword(QWidget* owner = nullptr, int maxLength = kMaxPasswordLength);
 
     // Generates once, then shows the dialog modally; true when it ended with OK.
     bool Execute();
@@ -61,6 +66,7 @@ private:
     QCheckBox* cbSmall;
     QPushButton* btGenerate;
     QLineEdit* edPassword;
+    TStrengthMeter* pnStrength;
     QPushButton* btOk;
     QPushButton* btCancel;
     bool FPlaced = false;
