@@ -331,10 +331,28 @@ public:
     explicit TSecretReader(const TSecretList& list) : FMask(list.MasterPassword()) {}
 
     // As the text getters: trailing blanks removed.
-    AnsiString Text(const TSecret& key, TSecretField field) { return TrimTrailingBlanks(FMask(key.Held(field))); }
+    AnsiString Text(const TSecret& key, TSecretField field) {
+        return TrimTrailingBlanks(FMask(key.Held(field)));
+    }
     // As CreationDate / ExpirationDate.
     TDateTime Date(const TSecret& key, TSecretField field) { return UnpackDate(FMask(key.Held(field))); }
     TScrambleMask& Mask() { return FMask; }
+
+private:
+    TScrambleMask FMask;
+};
+
+// The same for the TANs of one list: the TAN list page sorts and counts tens of
+// thousands of TANs, and each getter would unscramble the master key first.
+class TTanReader {
+public:
+    explicit TTanReader(const TTanList& list);
+
+    // As the getters of TTan.
+    AnsiString Text(const TTan& tan, TTanField field) { return TrimTrailingBlanks(FMask(tan.Held(field))); }
+    bool Used(const TTan& tan);
+    TDateTime Date(const TTan& tan) { return UnpackDate(FMask(tan.Held(TTanField::Date))); }
+    double Amount(const TTan& tan) { return TextToLong(FMask(tan.Held(TTanField::Amount))) / 100.0; }
 
 private:
     TScrambleMask FMask;

@@ -1,6 +1,7 @@
 // Every dialog of the library on a real X server: nothing of its texts may be
 // cut off or overlap. The pictures are written to $TRESORIA_SCREENSHOTS (or the
 // temporary folder) so that they can be looked at.
+#include "screens.h"
 #include "tl_abou1.h"
 #include "tl_abou2.h"
 #include "tl_abou3.h"
@@ -15,56 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-QString ShotFolder() {
-    QString folder = qEnvironmentVariable("TRESORIA_SCREENSHOTS");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath("tresoria-screens");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString Plain(QString caption) {
-    return caption.remove(u'&');
-}
-
-// Single-line captions fit their control; every control lies inside the window.
-void CheckFits(QWidget* window) {
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(window))
-            continue;
-        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
-        QVERIFY2(window->rect().contains(inWindow),
-                 qPrintable(child->objectName() + " outside at " + QString::number(inWindow.x()) + "," +
-                            QString::number(inWindow.width())));
-        const QFontMetrics fm(child->font());
-        if (auto* button = qobject_cast<QPushButton*>(child)) {
-            QVERIFY2(fm.horizontalAdvance(Plain(button->text())) + 8 <= button->width(),
-                     qPrintable(button->text() + " cut off"));
-        } else if (auto* check = qobject_cast<QCheckBox*>(child)) {
-            QVERIFY2(fm.horizontalAdvance(Plain(check->text())) + 20 <= check->width(),
-                     qPrintable(check->text() + " cut off"));
-        } else if (auto* label = qobject_cast<QLabel*>(child)) {
-            if (label->pixmap().isNull() && !label->wordWrap() && !label->text().isEmpty())
-                QVERIFY2(fm.horizontalAdvance(Plain(label->text())) <= label->width(),
-                         qPrintable(label->text() + " cut off"));
-            if (label->wordWrap())
-                QVERIFY2(label->heightForWidth(label->width()) <= std::max(label->height(), 45) ||
-                             label->objectName() == "txMessage",
-                         qPrintable(label->text() + " too high"));
-        }
-    }
-}
-
-void Shoot(QWidget* window, const QString& name) {
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(50);
-    QVERIFY(window->grab().save(QDir(ShotFolder()).filePath(name + ".png")));
-    CheckFits(window);
-}
-} // namespace
 
 class TestScreens : public QObject {
     Q_OBJECT

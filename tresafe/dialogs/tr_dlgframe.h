@@ -1,10 +1,12 @@
 // The frame the program's dialogs share: a white band at the top with a bold
-// headline, and the "Ok" / "Abbrechen" buttons at the bottom right.
+// headline, and the "Ok" / "Abbrechen" buttons at the bottom right; and the
+// date values their fields check before storing.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 
-class QDialog;
+class QLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -16,3 +18,25 @@ QWidget* CreateHeadlineBand(QWidget* dialog, const QString& text, QLabel** headl
 // "Ok" (default button, "btOk") and "Abbrechen" ("btCancel") in a row that keeps
 // them at the right; the caller connects them and puts the row in its layout.
 QHBoxLayout* CreateOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
+
+// Today as a day number of the store.
+double Today();
+// Whether a key file can hold the day (0, no date, always).
+bool StorableDate(double day);
+
+// A dialog of the program with that frame: no help button, placed beside its
+// owner (PlaceDialog) when it is first shown.
+class TFramedDialog : public QDialog {
+    Q_OBJECT
+public:
+    TFramedDialog(QWidget* owner, const char* objectName, const QString& caption);
+
+protected:
+    // The headline band at the top, the content below it and the button row at the bottom.
+    void SetFrame(QWidget* band, QLayout* content, QLayout* buttons);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* FOwner;
+    bool FPlaced = false;
+};
