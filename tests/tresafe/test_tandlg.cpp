@@ -38,8 +38,10 @@ struct TListFixture {
         list->FirstIndex = firstIndex;
         List = list.get();
         Keys.TanLists().Add(std::move(list));
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             List->AddTan(std::to_string(100000 + i), "77" + std::to_string(i), false);
+            List->Items(i)->SetCurrency("EUR");
+        }
         Keys.SetModified(false);
     }
     QString Tan(int i) const { return FromAnsi(List->Items(i)->Tan()); }
@@ -199,8 +201,9 @@ void TestTanDialogs::keyFilters() {
         QCOMPARE(dialog.edTan->text(), QStringLiteral("123456")); // at most the TAN length
         QTest::keyClick(dialog.edTan, Qt::Key_Backspace);
         QCOMPARE(dialog.edTan->text(), QStringLiteral("12345"));
+        dialog.edBen->clear();
         QTest::keyClicks(dialog.edBen, "9z");
-        QCOMPARE(dialog.edBen->text(), QStringLiteral("7709"));
+        QCOMPARE(dialog.edBen->text(), QStringLiteral("9"));
         dialog.cbUsed->click();
         dialog.cbCurrency->lineEdit()->clear();
         QTest::keyClicks(dialog.cbCurrency->lineEdit(), "chf");
@@ -290,14 +293,14 @@ void TestTanDialogs::bulkEntry() {
         QCOMPARE(dialog.edBen->isHidden(), kind != 1);
         // Typed into whichever field has the focus, like a keyboard.
         for (QChar ch : typed)
-            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+            QTest::keyClick(dialog.focusWidget(), ch.toLatin1());
         QStringList added;
         for (int i = existing; i < dialog.lbTans->count(); ++i)
             added << dialog.lbTans->item(i)->text();
         QCOMPARE(added, lines);
         QCOMPARE(dialog.lbTans->currentRow(), dialog.lbTans->count() - 1);
         QCOMPARE(dialog.edTan->text(), tanLeft);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edTan));
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.edTan));
         dialog.btOk->click();
     });
     QVERIFY(dialog.EnterTans(*f.List));
@@ -331,7 +334,7 @@ void TestTanDialogs::bulkBenNeedsCompleteTan() {
         dialog.edTan->setFocus();
         dialog.edTan->end(false);
         QTest::keyClicks(dialog.edTan, "6");
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edBen));
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.edBen));
         QTest::keyClicks(dialog.edBen, "987");
         QCOMPARE(dialog.lbTans->item(0)->text(), QStringLiteral("123456  987"));
         dialog.btOk->click();
