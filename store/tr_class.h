@@ -476,3 +476,19 @@ private:
     TScrambleMask FMask;
     AnsiString FBuffer;
 };
+
+// The same for the TANs of one list: the TAN list page sorts and counts tens of
+// thousands of TANs, and each getter would unscramble the master key first.
+class TTanReader {
+public:
+    explicit TTanReader(const TTanList& list);
+
+    // As the getters of TTan.
+    AnsiString Text(const TTan& tan, TTanField field) { return TrimTrailingBlanks(FMask(tan.Held(field))); }
+    bool Used(const TTan& tan);
+    TDateTime Date(const TTan& tan) { return UnpackDate(FMask(tan.Held(TTanField::Date))); }
+    double Amount(const TTan& tan) { return TextToLong(FMask(tan.Held(TTanField::Amount))) / 100.0; }
+
+private:
+    TScrambleMask FMask;
+};

@@ -227,20 +227,35 @@ void TTanList::Delete(int index) {
 }
 
 int TTanList::FirstUnused() const {
+    TTanReader reader(*this);
     for (int i = 0; i < Count(); ++i) {
-        if (!FItems[static_cast<size_t>(i)]->Used())
+        if (!reader.Used(*FItems[static_cast<size_t>(i)]))
             return i;
     }
     return -1;
 }
 
 int TTanList::UsedCount() const {
+    TTanReader reader(*this);
     int count = 0;
     for (const auto& tan : FItems) {
-        if (tan->Used())
+        if (reader.Used(*tan))
             ++count;
     }
     return count;
+}
+
+// ---------------------------------------------------------------------------
+// TTanReader
+
+TTanReader::TTanReader(const TTanList& list) : FMask(KeyOf(list.Owner())) {}
+
+bool TTanReader::Used(const TTan& tan) {
+    const AnsiString& held = tan.Held(TTanField::Used);
+    // The stored flag is one byte; anything else reads like the getter does.
+    if (held.size() == 1)
+        return (held[0] ^ FMask.Stream(1)[0]) == 1;
+    return TrimTrailingBlanks(FMask(held)) == AnsiString(1, '\x01');
 }
 
 void TTanList::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {

@@ -77,6 +77,21 @@ public:
     virtual void ClearKeyFilterText() = 0;
     // TAN list page: fills the TAN list view with list index and sets the header caption to its name.
     virtual void FillTanList(int index) = 0;
+
+    // TAN lists: what the TAN commands ask of the category tree.
+    // A node for the new TAN list index, selected (which shows the list).
+    virtual void AddTanListNode(int index) = 0;
+    virtual void BuildCategoryTree() = 0;
+    virtual void SelectTanListsRoot() = 0;
+    // The tree's TAN list nodes show unused counts: repaint them.
+    virtual void RefreshCategoryTree() = 0;
+
+    // Clipboard and settings the dialogs use.
+    // Puts a secret on the clipboard like the copy commands: marked for
+    // clipboard managers and removed again with the other copied secrets.
+    virtual void CopySecret(const QString& text) = 0;
+    // "CurrencySymbol" of the user settings, the system's currency symbol by default.
+    virtual QString CurrencySymbol() const = 0;
 };
 
 class TtvIniFile;

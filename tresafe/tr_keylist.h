@@ -34,6 +34,9 @@ class TFieldReader;
 QString FromAnsi(const std::string& text);
 std::optional<std::string> ToAnsi(const QString& text);
 
+// The text with a-z upper-cased and every other byte as it is: the sort key of
+// CompareText.
+std::string UpperAZ(std::string text);
 // Texts compared without regard to the case of A-Z; every other byte by its
 // Windows-1252 code. <0, 0, >0 like strcmp.
 int CompareText(const std::string& a, const std::string& b);

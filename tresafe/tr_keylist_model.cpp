@@ -19,13 +19,6 @@ const char* const kHeaders[kKeyColumnCount] = {"Bezeichnung", "Login/User-ID", "
                                                "Ort",         "Erzeugt",       "Läuft ab"};
 constexpr int kDateColumnFirst = 5;
 
-std::string UpperAZ(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // The field a text column shows.
 std::string ColumnText(const TSecret& key, int column) {
     switch (column) {
@@ -120,6 +113,13 @@ TSecretField ColumnField(int column) {
 }
 
 } // namespace
+
+std::string UpperAZ(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
 
 int CompareText(const std::string& a, const std::string& b) {
     return UpperAZ(a).compare(UpperAZ(b));

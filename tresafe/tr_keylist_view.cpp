@@ -1,4 +1,5 @@
 #include "tr_keylist.h"
+#include "tr_panels.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -7,22 +8,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStyledItemDelegate>
-
-namespace {
-
-// Rows are selected as a whole; the focus rectangle stays hidden.
-class TNoFocusDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->state &= ~QStyle::State_HasFocus;
-    }
-};
-
-} // namespace
 
 TKeyListView::TKeyListView(QWidget* parent) : QTreeView(parent) {
     setObjectName("stKeys");

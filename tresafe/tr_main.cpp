@@ -17,6 +17,7 @@
 #include "tr_panels.h"
 #include "tr_paste.h"
 #include "tr_settings.h"
+#include "tr_tanlist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -194,43 +196,8 @@ void TwMain::BuildLayout() {
     nbInfoArea->addWidget(FKeyList);
 
     // Page 2 "TANListe": the TAN list and its properties.
-    FTanSplitter = new QSplitter(Qt::Vertical, nbInfoArea);
-    FTanSplitter->setObjectName(QStringLiteral("TANListe"));
-    FTanSplitter->setHandleWidth(3);
-    FTanSplitter->setChildrenCollapsible(false);
-    stTanList = new QTreeView(FTanSplitter);
-    stTanList->setObjectName(QStringLiteral("stTanList"));
-    stTanList->setRootIsDecorated(false);
-    spTanInfo = new QWidget(FTanSplitter);
-    spTanInfo->setObjectName(QStringLiteral("spTanInfo"));
-    spTanInfo->setMinimumHeight(30);
-    auto* tanInfoLayout = new QVBoxLayout(spTanInfo);
-    tanInfoLayout->setContentsMargins(0, 0, 0, 0);
-    hpTanList = new THeaderPanel(QStringLiteral("Eigenschaften"), spTanInfo);
-    hpTanList->setObjectName(QStringLiteral("hpTanList"));
-    tanInfoLayout->addWidget(hpTanList);
-    sgTanList = new QTableWidget(3, 2, hpTanList);
-    sgTanList->setObjectName(QStringLiteral("sgTanList"));
-    sgTanList->horizontalHeader()->hide();
-    sgTanList->verticalHeader()->hide();
-    sgTanList->setColumnWidth(0, 200);
-    sgTanList->setColumnWidth(1, 75);
-    sgTanList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgTanList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const char* titles[] = {"Anzahl der TANs", "  davon verbraucht", "  davon noch übrig"};
-    for (int row = 0; row < 3; ++row) {
-        sgTanList->setRowHeight(row, 18);
-        sgTanList->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(titles[row])));
-        sgTanList->setItem(row, 1, new QTableWidgetItem());
-    }
-    hpTanList->SetContent(sgTanList);
-    connect(hpTanList, &THeaderPanel::RightButtonClicked, this,
-            [this] { Action("acViewTanListInfos")->trigger(); });
-    FTanSplitter->setStretchFactor(0, 1);
-    FTanSplitter->setStretchFactor(1, 0);
-    connect(FTanSplitter, &QSplitter::splitterMoved, this,
-            [this] { FTanInfoHeight = FTanSplitter->sizes().value(1); });
-    nbInfoArea->addWidget(FTanSplitter);
+    FTanList = new TTanListPane(*this, nbInfoArea);
+    nbInfoArea->addWidget(FTanList);
 
     setCentralWidget(central);
 
@@ -453,15 +420,32 @@ void TwMain::PrintKeyPage(int keyIndex, QPrinter& printer) {
 }
 
 void TwMain::FillTanList(int index) {
-    // The TAN list view itself is not built in yet; the page shows the list's
-    // name and its counts.
-    if (index < 0 || index >= FKeys.TanLists().Count())
-        return;
-    const TTanList* list = FKeys.TanLists().Items(index);
-    SetHeaderCaption(QString::fromStdString(AnsiToUtf8(list->Name())));
-    sgTanList->item(0, 1)->setText(QString::number(list->Count()));
-    sgTanList->item(1, 1)->setText(QString::number(list->UsedCount()));
-    sgTanList->item(2, 1)->setText(QString::number(list->UnusedCount()));
+    FTanList->FillTanList(index);
+}
+
+void TwMain::AddTanListNode(int index) {
+    stCategories->AddTanListNode(index);
+}
+
+void TwMain::BuildCategoryTree() {
+    stCategories->BuildCategoryTree();
+}
+
+void TwMain::SelectTanListsRoot() {
+    stCategories->SelectTanListsRoot();
+}
+
+void TwMain::RefreshCategoryTree() {
+    stCategories->RefreshTexts();
+}
+
+void TwMain::CopySecret(const QString& text) {
+    FKeyList->ClipboardSecret().Copy(text);
+}
+
+QString TwMain::CurrencySymbol() const {
+    return FUserSettings->ReadString(QStringLiteral("Options"), QStringLiteral("CurrencySymbol"),
+                                     QLocale::system().currencySymbol());
 }
 
 void TwMain::ClearClipboardSecret() {

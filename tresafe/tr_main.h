@@ -23,10 +23,8 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
-class QTableWidget;
 class QToolBar;
 class QToolButton;
-class QTreeView;
 class TCategoryTree;
 class THeaderPanel;
 class THtmlView;
@@ -35,6 +33,7 @@ class TOuterHeader;
 class TStartPages;
 class THotKeyGrabs;
 class TPasteInjector;
+class TTanListPane;
 class TTvProjectInfo;
 class TtvIniFile;
 class TtvOpenDialog;
@@ -84,6 +83,12 @@ public:
     int DoubleClickAction() const override { return FDoubleClickAction; }
     void ClearKeyFilterText() override;
     void FillTanList(int index) override;
+    void AddTanListNode(int index) override;
+    void BuildCategoryTree() override;
+    void SelectTanListsRoot() override;
+    void RefreshCategoryTree() override;
+    void CopySecret(const QString& text) override;
+    QString CurrencySymbol() const override;
 
     // TSettingsHost
     TtvIniFile& UserSettings() override { return *FUserSettings; }
@@ -234,10 +239,8 @@ private:
     bool FRefreshPending = false;
     bool FInTimeout = false;
     bool FSettingsLoaded = false;
-    // Sizes of the categories pane and the TAN list properties pane, kept
-    // while they are hidden.
+    // Size of the categories pane, kept while it is hidden.
     int FCatWidth = 100;
-    int FTanInfoHeight = 100;
 
     std::unique_ptr<TtvIniFile> FUserSettings;
     std::unique_ptr<TtvIniFile> FProgramSettings;
@@ -272,11 +275,7 @@ private:
     THtmlView* hvKeys = nullptr;
     TStartPages* FStartPages = nullptr;
     TKeyListPane* FKeyList = nullptr;
-    QSplitter* FTanSplitter = nullptr;
-    QTreeView* stTanList = nullptr;
-    QWidget* spTanInfo = nullptr;
-    THeaderPanel* hpTanList = nullptr;
-    QTableWidget* sgTanList = nullptr;
+    TTanListPane* FTanList = nullptr;
     QLabel* FStatusPanels[4] = {};
     TtvOpenDialog* dOpen = nullptr;
     TtvSaveDialog* dSave = nullptr;

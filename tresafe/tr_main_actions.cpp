@@ -8,6 +8,7 @@
 #include "tr_images.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
+#include "tr_tanlist.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -136,20 +137,24 @@ void TwMain::BuildActions() {
     AddAction("acDeleteCategory", cat, "Kategorie &löschen...", none, 10, "Die markierte Kategorie löschen",
               [this] { stCategories->DeleteSelectedCategory(); });
 
-    // The TAN commands get their handlers from the TAN list page.
-    AddAction("acNewTanList", tan, "&Neue TAN-Liste...", none, 22, "Eine neue TAN-Liste erstellen", nullptr);
+    AddAction("acNewTanList", tan, "&Neue TAN-Liste...", none, 22, "Eine neue TAN-Liste erstellen",
+              [this] { FTanList->NewTanList(); });
     AddAction("acEditTanList", tan, "TAN-Listen-Bezeichnung &bearbeiten...", none, 24,
               "Die Bezeichnung der markierten TAN-Liste bearbeiten",
               [this] { stCategories->EditSelectedNode(); });
     AddAction("acDeleteTanList", tan, "TAN-Liste &löschen...", none, 23, "Die markierte TAN-Liste löschen",
-              nullptr);
+              [this] { FTanList->DeleteTanList(); });
     AddAction("acGetNextTan", tan, "Nächste &TAN...", ctrl(Qt::Key_T), 28,
-              "Die nächste noch nicht verbrauchte TAN anzeigen und ggf. verbrauchen", nullptr);
-    AddAction("acNewTan", tan, "N&eue TAN...", none, 25, "Eine neue TAN eingeben", nullptr);
-    AddAction("acEditTan", tan, "TAN be&arbeiten...", none, 27, "Die markierte TAN bearbeiten", nullptr);
-    AddAction("acDeleteTan", tan, "TAN l&öschen", none, 26, "Die markierte TAN löschen", nullptr);
+              "Die nächste noch nicht verbrauchte TAN anzeigen und ggf. verbrauchen",
+              [this] { FTanList->GetNextTan(); });
+    AddAction("acNewTan", tan, "N&eue TAN...", none, 25, "Eine neue TAN eingeben",
+              [this] { FTanList->NewTan(); });
+    AddAction("acEditTan", tan, "TAN be&arbeiten...", none, 27, "Die markierte TAN bearbeiten",
+              [this] { FTanList->EditTan(); });
+    AddAction("acDeleteTan", tan, "TAN l&öschen", none, 26, "Die markierte TAN löschen",
+              [this] { FTanList->DeleteTan(); });
     AddAction("acAppendTans", tan, "TAN-Block er&fassen", none, 29, "Einen Block mit neuen TANs erfassen",
-              nullptr);
+              [this] { FTanList->AppendTans(); });
 
     AddAction("acViewKeys", view, "&Schlüssel", QKeySequence(Qt::Key_F5), 17,
               "Startseite der Schlüssel anzeigen", [this] { stCategories->SelectKeysRoot(); });
@@ -319,7 +324,7 @@ void TwMain::BuildPopups() {
     };
     attach(FKeyList->findChild<QWidget*>(QStringLiteral("stKeys")), pmItem);
     attach(stCategories, pmCategories);
-    attach(stTanList, pmTans);
+    attach(FTanList->View(), pmTans);
 }
 
 void TwMain::RebuildRecentMenus() {
@@ -370,7 +375,7 @@ void TwMain::UpdateActions() {
     const bool k = kind == 2;
     const bool t = kind == 4;
     const bool s = d && SelectedKeyIndex() >= 0;
-    const bool n = false; // no TAN rows are shown yet
+    const bool n = FTanList->HasTans();
     const bool m = FKeys.Modified();
     const bool l = FKeys.TanLists().Count() > 0;
 

@@ -1,6 +1,7 @@
 // The main window's settings: read when the window is created, written when
 // it is destroyed, and the theme menu, which writes its choice at once.
 #include "tr_main.h"
+#include "tr_tanlist.h"
 
 #include "tl_ini.h"
 #include "tr_cattree.h"
@@ -85,8 +86,7 @@ void TwMain::LoadWindowSettings() {
 
     FKeyList->SetInfoHeight(
         ini.ReadInteger(kOptions, QStringLiteral("InfoHeight"), FKeyList->DefaultInfoHeight()));
-    FTanInfoHeight = ini.ReadInteger(kOptions, QStringLiteral("TanInfoHeight"), 100);
-    SetPaneSize(FTanSplitter, 1, FTanInfoHeight);
+    FTanList->SetInfoHeight(ini.ReadInteger(kOptions, QStringLiteral("TanInfoHeight"), 100));
     ShowRemarks(ini.ReadBool(kOptions, QStringLiteral("ShowInfo"), true));
     ShowTanInfo(ini.ReadBool(kOptions, QStringLiteral("ShowTANInfo"), true));
 
@@ -148,8 +148,8 @@ void TwMain::SaveWindowSettings() {
         ini.WriteInteger(kOptions, QStringLiteral("CatWidth"), FCatWidth);
         ini.WriteInteger(kOptions, QStringLiteral("InfoHeight"), FKeyList->InfoHeight());
         ini.WriteBool(kOptions, QStringLiteral("ShowInfo"), FKeyList->RemarksVisible());
-        ini.WriteInteger(kOptions, QStringLiteral("TanInfoHeight"), FTanInfoHeight);
-        ini.WriteBool(kOptions, QStringLiteral("ShowTANInfo"), !spTanInfo->isHidden());
+        ini.WriteInteger(kOptions, QStringLiteral("TanInfoHeight"), FTanList->InfoHeight());
+        ini.WriteBool(kOptions, QStringLiteral("ShowTANInfo"), FTanList->InfoVisible());
         ini.WriteBool(kOptions, QStringLiteral("StatusBar"), !statusBar()->isHidden());
 
         for (int i = 1; i <= FRecentFiles.MaxCount(); ++i) {

@@ -5,6 +5,7 @@
 #include "tr_cattree.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
+#include "tr_tanlist.h"
 
 #include <QAction>
 #include <QSplitter>
@@ -47,8 +48,7 @@ void TwMain::ShowRemarks(bool value) {
 }
 
 void TwMain::ShowTanInfo(bool value) {
-    spTanInfo->setVisible(value);
-    Action("acViewTanListInfos")->setChecked(value);
+    FTanList->ShowInfo(value);
 }
 
 void TwMain::ShowStatusBar(bool value) {

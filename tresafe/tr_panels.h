@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 class QLabel;
 class QToolButton;
@@ -64,4 +65,13 @@ private:
     QFrame* FDropDown;
     QPointer<QWidget> FPane;
     QPointer<QWidget> FHome;
+};
+
+// For the lists whose rows are selected as a whole: the focus rectangle stays hidden.
+class TNoFocusDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };

@@ -75,7 +75,17 @@ public:
         if (OnClearKeyFilterText)
             OnClearKeyFilterText();
     }
-    void FillTanList(int index) override { FilledTanLists.push_back(index); }
+    void FillTanList(int index) override {
+        FilledTanLists.push_back(index);
+        if (OnFillTanList)
+            OnFillTanList(index);
+    }
+    void AddTanListNode(int index) override { AddedTanListNodes.push_back(index); }
+    void BuildCategoryTree() override { ++TreeBuilt; }
+    void SelectTanListsRoot() override { ++TanListsRootSelected; }
+    void RefreshCategoryTree() override { ++TreeRefreshed; }
+    void CopySecret(const QString& text) override { CopiedSecrets.append(text); }
+    QString CurrencySymbol() const override { return Currency; }
 
     // Adds a key with the given fields and returns its index.
     int AddKey(const char* description, const char* login = "", int category = 0) {
@@ -96,6 +106,8 @@ public:
     std::function<void(int)> OnShowKeys;
     std::function<void()> OnClearKeyFilterText;
     std::function<void(int, QPrinter&)> OnPrintKeyPage;
+    std::function<void(int)> OnFillTanList;
+    QString Currency = "EUR";
 
     QString Caption;
     int InfoPage = -1;
@@ -104,7 +116,12 @@ public:
     int DropDownClosed = 0;
     int StartPageShown = 0;
     int FilterTextCleared = 0;
-    std::vector<int> ShownCategories, ShownTanLists, ShownKeys, FilledTanLists, PrintedKeys;
+    int TreeBuilt = 0;
+    int TanListsRootSelected = 0;
+    int TreeRefreshed = 0;
+    QStringList CopiedSecrets;
+    std::vector<int> ShownCategories, ShownTanLists, ShownKeys, FilledTanLists, PrintedKeys,
+        AddedTanListNodes;
 
 private:
     TSecretList FKeys;

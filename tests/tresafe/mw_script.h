@@ -48,6 +48,14 @@ public:
         });
         return *this;
     }
+    // A text or number prompt: the value typed into its field, then OK.
+    TDialogScript& Parameter(const QString& value) {
+        FSteps.push_back([value](TwTvMessage& box) {
+            box.edParameter->setText(value);
+            Press(box, mrOk);
+        });
+        return *this;
+    }
     // A file dialog: the file chosen (an empty name cancels it) and the read-only box.
     TDialogScript& File(const QString& fileName, bool readOnly = false) {
         FFileSteps.push_back([=](QFileDialog& dialog) {

@@ -214,11 +214,12 @@ void TestMain::enabledStates_data() {
     QTest::newRow("no document") << "none" << QStringList{};
     QTest::newRow("new document") << "new"
                                   << (open + QStringList{"acSaveFile", "acSaveFileAs", "acMasterpassword",
-                                                         "acNewCategory"});
+                                                         "acNewCategory", "acNewTanList"});
     const QStringList keySelected = {
         "acSaveFileAs", "acMasterpassword", "acNewCategory",    "acNewKey",        "acEditKey",
         "acDeleteKey",  "acPrintKey",       "acCopyUser",       "acCopyPassword",  "acCopyReference",
-        "acGoto",       "acEditCategory",   "acDeleteCategory", "acViewFilterBar", "acViewRemarks"};
+        "acGoto",       "acEditCategory",   "acDeleteCategory", "acViewFilterBar", "acViewRemarks",
+        "acNewTanList"};
     QTest::newRow("all keys, key selected") << "keys" << (open + keySelected);
     QTest::newRow("read-only") << "readonly" << (open + QStringList{"acViewFilterBar", "acViewRemarks"});
     QTest::newRow("modified") << "modified" << (open + keySelected + QStringList{"acSaveFile"});

@@ -72,6 +72,12 @@ public:
     int DoubleClickAction() const override { return 0; }
     void ClearKeyFilterText() override {}
     void FillTanList(int) override {}
+    void AddTanListNode(int) override {}
+    void BuildCategoryTree() override {}
+    void SelectTanListsRoot() override {}
+    void RefreshCategoryTree() override {}
+    void CopySecret(const QString&) override {}
+    QString CurrencySymbol() const override { return "EUR"; }
 
     bool Open = true;
     bool ReadOnly = false;

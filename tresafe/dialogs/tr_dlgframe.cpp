@@ -1,5 +1,9 @@
 #include "tr_dlgframe.h"
 
+#include "tl_ctrls.h"
+#include "tr_placement.h"
+#include "tr_scramble.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,4 +55,41 @@ void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* b
     inner->addWidget(body, 1);
     inner->addLayout(buttons);
     layout->addLayout(inner, 1);
+}
+
+double Today() {
+    return DateToDayNumber(QDate::currentDate());
+}
+
+bool StorableDate(double day) {
+    if (day == 0)
+        return true;
+    const QDate date = DayNumberToDate(day);
+    return date.isValid() && date >= QDate(1, 1, 1) && date <= QDate(kLastPackableYear, 2, 24);
+}
+
+TFramedDialog::TFramedDialog(QWidget* owner, const char* objectName, const QString& caption)
+    : QDialog(owner), FOwner(owner) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+void TFramedDialog::SetFrame(QWidget* band, QLayout* content, QLayout* buttons) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(band);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    body->addLayout(content, 1);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
+}
+
+void TFramedDialog::showEvent(QShowEvent* event) {
+    if (!FPlaced) {
+        FPlaced = true;
+        PlaceDialog(this, FOwner);
+    }
+    QDialog::showEvent(event);
 }

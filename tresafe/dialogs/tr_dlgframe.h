@@ -1,10 +1,12 @@
 // The frame the program's dialogs share: a white band at the top with a bold
-// headline, and the "Ok" / "Abbrechen" buttons at the bottom right.
+// headline, and the "Ok" / "Abbrechen" buttons at the bottom right; and the
+// date values their fields check before storing.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 
-class QDialog;
+class QLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -20,3 +22,25 @@ QHBoxLayout* CreateOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& 
 // The dialog's whole layout: the band at the top, the body below it with the
 // row of buttons under the body.
 void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* buttons);
+
+// Today as a day number of the store.
+double Today();
+// Whether a key file can hold the day (0, no date, always).
+bool StorableDate(double day);
+
+// A dialog of the program with that frame: no help button, placed beside its
+// owner (PlaceDialog) when it is first shown.
+class TFramedDialog : public QDialog {
+    Q_OBJECT
+public:
+    TFramedDialog(QWidget* owner, const char* objectName, const QString& caption);
+
+protected:
+    // The headline band at the top, the content below it and the button row at the bottom.
+    void SetFrame(QWidget* band, QLayout* content, QLayout* buttons);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* FOwner;
+    bool FPlaced = false;
+};

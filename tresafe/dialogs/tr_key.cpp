@@ -62,10 +62,6 @@ std::string EditToStored(const QLineEdit* edit) {
     return ToAnsi(edit->text()).value_or(std::string());
 }
 
-double Today() {
-    return DateToDayNumber(QDate::currentDate());
-}
-
 QString ShortDate(const QDate& date) {
     return date.toString(FormatSettings().ShortDateFormat);
 }
@@ -75,13 +71,6 @@ QString LongTime(const QTime& time) {
     QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     format.remove('t');
     return QLocale::system().toString(time, format.trimmed());
-}
-
-bool StorableDate(double day) {
-    if (day == 0)
-        return true;
-    const QDate date = DayNumberToDate(day);
-    return date.isValid() && date >= QDate(1, 1, 1) && date <= QDate(kLastPackableYear, 2, 24);
 }
 
 class TSymbolDelegate : public QStyledItemDelegate {

@@ -1,0 +1,182 @@
+#include "tr_tlst.h"
+
+#include "tl_utils.h"
+#include "tr_class.h"
+#include "tr_dlgframe.h"
+#include "tr_keylist.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A TAN list holds at most this many TANs.
+constexpr int kMaxTans = 65535;
+
+// The line of a TAN in the list box, by the list's kind.
+QString TanLine(const TTanList& list, int position, const QString& tan, const QString& ben) {
+    switch (list.Kind) {
+    case 1:
+        return tan + QStringLiteral("  ") + ben;
+    case 2:
+        return QStringLiteral("%1: %2").arg(position + list.FirstIndex).arg(tan);
+    default:
+        return tan;
+    }
+}
+
+} // namespace
+
+TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
+    : TFramedDialog(owner, "wTanListBulkEdit", "TANs erfassen") {
+
+    QWidget* pnTop = CreateHeadlineBand(this, "Geben Sie die TANs der TAN-Liste ein.");
+
+    edTan = new QLineEdit(this);
+    edTan->setObjectName("edTan");
+    edTan->installEventFilter(this);
+    edBen = new QLineEdit(this);
+    edBen->setObjectName("edBen");
+    edBen->installEventFilter(this);
+    auto* txTan = new QLabel("&TAN:", this);
+    txTan->setBuddy(edTan);
+    txBen = new QLabel("&BEN:", this);
+    txBen->setObjectName("txBen");
+    txBen->setBuddy(edBen);
+    auto* hint =
+        new QLabel("Sie können die TANs und BENs einfach eintippen, wenn die TAN bzw. BEN vollständig "
+                   "eingetragen ist, wird sie automatisch zur Liste hinzugefügt.",
+                   this);
+    hint->setWordWrap(true);
+    lbTans = new QListWidget(this);
+    lbTans->setObjectName("lbTans");
+    lbTans->setFocusPolicy(Qt::NoFocus);
+    lbTans->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(txTan, 0, 0);
+    fields->addWidget(edTan, 0, 1);
+    fields->addWidget(txBen, 1, 0);
+    fields->addWidget(edBen, 1, 1);
+    fields->addWidget(hint, 2, 0, 1, 2);
+    fields->setRowStretch(3, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(fields, 1);
+    columns->addWidget(lbTans, 1);
+
+    QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
+    SetFrame(pnTop, columns, buttons);
+    setFixedSize(QSize(460, 320).expandedTo(sizeHint()));
+
+    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TwTanListBulkEdit::EnterTans(TTanList& list) {
+    FList = &list;
+    Prepare();
+    if (exec() != QDialog::Accepted)
+        return false;
+    if (FEntriesAdded)
+        Store();
+    return true;
+}
+
+void TwTanListBulkEdit::Prepare() {
+    const TTanList& list = *FList;
+    FEntriesAdded = false;
+    edTan->clear();
+    edBen->clear();
+    edTan->setMaxLength(std::max(list.TanLength, 0));
+    txBen->setVisible(list.Kind == 1);
+    edBen->setVisible(list.Kind == 1);
+    edBen->setMaxLength(std::max(list.BenLength, 0));
+    lbTans->clear();
+    TTanReader reader(list);
+    QStringList lines;
+    lines.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTan& tan = *list.Items(i);
+        lines.append(TanLine(list, i, FromAnsi(reader.Text(tan, TTanField::Tan)),
+                             FromAnsi(reader.Text(tan, TTanField::Ben))));
+    }
+    lbTans->addItems(lines);
+    if (lbTans->count() > 0)
+        lbTans->setCurrentRow(lbTans->count() - 1);
+    edTan->setFocus();
+}
+
+bool TwTanListBulkEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == edTan || watched == edBen)) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty())
+            return TypeChar(static_cast<QLineEdit*>(watched), text.at(0));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TwTanListBulkEdit::TypeChar(QLineEdit* edit, QChar ch) {
+    // Control characters (Backspace, the clipboard keys) are the edit's own.
+    if (ch.unicode() >= 1 && ch.unicode() <= 31)
+        return false;
+    if (ch < QChar('0') || ch > QChar('9'))
+        return true;
+    const TTanList& list = *FList;
+    const bool ben = edit == edBen;
+    // A BEN completes a pair only behind a complete TAN (after a click into
+    // the BEN field the TAN may still be short).
+    if (ben && edTan->text().size() != list.TanLength) {
+        Beep();
+        return true;
+    }
+    edit->insert(QString(ch));
+    const int length = ben ? list.BenLength : list.TanLength;
+    if (edit->text().size() != length)
+        return true;
+    if (!ben && list.Kind == 1) {
+        edBen->setFocus();
+        return true;
+    }
+    AddLine(TanLine(list, lbTans->count(), edTan->text(), edBen->text()));
+    return true;
+}
+
+void TwTanListBulkEdit::AddLine(const QString& line) {
+    if (lbTans->count() >= kMaxTans) {
+        Beep();
+        return;
+    }
+    lbTans->addItem(line);
+    lbTans->setCurrentRow(lbTans->count() - 1);
+    edTan->clear();
+    edBen->clear();
+    edTan->setFocus();
+    FEntriesAdded = true;
+}
+
+void TwTanListBulkEdit::Store() {
+    TTanList& list = *FList;
+    const int tanLength = std::max(list.TanLength, 0);
+    for (int i = list.Count(); i < lbTans->count(); ++i) {
+        const QString line = lbTans->item(i)->text();
+        QString tan, ben;
+        switch (list.Kind) {
+        case 1:
+            tan = line.left(tanLength);
+            ben = line.mid(tanLength + 2, std::max(list.BenLength, 0));
+            break;
+        case 2:
+            tan = line.right(tanLength);
+            break;
+        default:
+            tan = line.left(tanLength);
+            break;
+        }
+        list.AddTan(ToAnsi(tan).value_or(std::string()), ToAnsi(ben).value_or(std::string()), false);
+    }
+}

@@ -1,0 +1,42 @@
+// Block entry of TANs: the user types a whole sheet of TANs (and BENs) without
+// Enter or Tab; each complete TAN or TAN/BEN pair joins the list on the right.
+// The new ones are appended to the TAN list only after "Ok".
+#pragma once
+
+#include "tr_dlgframe.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TTanList;
+
+class TwTanListBulkEdit : public TFramedDialog {
+    Q_OBJECT
+public:
+    explicit TwTanListBulkEdit(QWidget* owner = nullptr);
+
+    // Prepares for the list, shows the dialog and on OK appends the entered
+    // TANs. True exactly when it ended with OK.
+    bool EnterTans(TTanList& list);
+
+    QLineEdit* edTan;
+    QLabel* txBen;
+    QLineEdit* edBen;
+    QListWidget* lbTans;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Prepare();
+    // Handles a typed character in edTan or edBen; true when it was consumed.
+    bool TypeChar(QLineEdit* edit, QChar ch);
+    void AddLine(const QString& line);
+    void Store();
+
+    TTanList* FList = nullptr;
+    bool FEntriesAdded = false;
+};
