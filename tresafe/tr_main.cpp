@@ -6,6 +6,7 @@
 #include "tr_app.h"
 #include "tr_cattree.h"
 #include "tr_codepage.h"
+#include "tr_document.h"
 #include "tr_filetype.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
@@ -36,7 +37,8 @@ QString ProgramPath() {
 
 } // namespace
 
-TwMain::TwMain(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
+TwMain::TwMain(const TOptions& options, QWidget* parent)
+    : QMainWindow(parent), FDocument(std::make_unique<TwDocument>()) {
     setObjectName(QStringLiteral("wMain"));
     setWindowTitle(QStringLiteral("Tresoria"));
     setWindowIcon(ProgramIcon());
@@ -80,7 +82,15 @@ TwMain::TwMain(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
     BuildPopups();
     SetHeaderCaption(piTresoria->ProjectName());
 
-    FKeys.OnChange = [this](TSecretList&) { CollectionChanged(); };
+    connect(FDocument.get(), &TwDocument::changed, this, &TwMain::CollectionChanged);
+    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
+    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
+    connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
+    connect(FDocument.get(), &TwDocument::readOnlyChanged, this, [this](bool readOnly) {
+        Action(QStringLiteral("acReadOnly"))->setChecked(readOnly);
+        UpdateStatus();
+        UpdateActions();
+    });
     UpdateActions();
 
     FProgramSettings = options.ProgramSettingsFile.isEmpty()
@@ -106,9 +116,8 @@ TwMain::~TwMain() {
     if (FSettingsLoaded)
         SaveWindowSettings();
     ClearClipboardSecret();
-    ReleaseLock();
     // The panes look at the collection while they go; let them go first.
-    FKeys.OnChange = nullptr;
+    FDocument->disconnect(this);
     delete centralWidget();
 }
 
@@ -223,8 +232,32 @@ void TwMain::BuildLayout() {
     FStatusPanels[1]->setAlignment(Qt::AlignCenter);
 }
 
+TSecretList& TwMain::Keys() {
+    return FDocument->Keys();
+}
+
 bool TwMain::IsFileOpen() const {
-    return !FFileName.isEmpty() || !FKeys.MasterPassword().empty();
+    return FDocument->IsOpen();
+}
+
+bool TwMain::IsReadOnly() const {
+    return FDocument->IsReadOnly();
+}
+
+QString TwMain::FileName() const {
+    return FDocument->FileName();
+}
+
+int TwMain::LockHandle() const {
+    return FDocument->LockHandle();
+}
+
+bool TwMain::BackupFiles() const {
+    return FDocument->BackupFiles();
+}
+
+bool TwMain::NetworkLock() const {
+    return FDocument->NetworkLock();
 }
 
 QAction* TwMain::Action(const QString& name) const {
@@ -248,10 +281,10 @@ void TwMain::CollectionChanged() {
 }
 
 void TwMain::UpdateStatus() {
-    FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(FKeys.Count()));
-    if (FReadOnly)
+    FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
+    if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
-    else if (FKeys.Modified())
+    else if (Keys().Modified())
         FStatusPanels[1]->setText(QStringLiteral("Geändert"));
     else
         FStatusPanels[1]->clear();
@@ -271,17 +304,20 @@ void TwMain::ReadSettings() {
     FInactivity.SetTimeoutMinutes(FCloseInactiveFiles);
     if (FCloseInactiveFiles == 0)
         FStatusPanels[2]->clear();
-    FBackupFiles =
-        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false);
-    FNetworkLock =
-        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false);
+    FDocument->SetBackupFiles(
+        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false));
+    FDocument->SetNetworkLock(
+        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
 }
 
 void TwMain::SetFileName(const QString& name) {
-    FFileName = name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+    FDocument->SetFileName(name);
+}
+
+void TwMain::FileNameChanged() {
     const QString title = QStringLiteral("Tresoria");
-    setWindowTitle(FFileName.isEmpty() ? title
-                                       : title + QStringLiteral(" - ") + QFileInfo(FFileName).fileName());
+    const QString name = FileName();
+    setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" - ") + QFileInfo(name).fileName());
 }
 
 void TwMain::RegisterFileType() {
@@ -354,17 +390,17 @@ QString TwMain::ProgramVersion() const {
 }
 
 void TwMain::PrintKeyPage(int keyIndex, QPrinter& printer) {
-    if (keyIndex < 0 || keyIndex >= FKeys.Count())
+    if (keyIndex < 0 || keyIndex >= Keys().Count())
         return;
-    FStartPages->PrintKey(*FKeys.Items(keyIndex), printer);
+    FStartPages->PrintKey(*Keys().Items(keyIndex), printer);
 }
 
 void TwMain::FillTanList(int index) {
     // The TAN list view itself is not built in yet; the page shows the list's
     // name and its counts.
-    if (index < 0 || index >= FKeys.TanLists().Count())
+    if (index < 0 || index >= Keys().TanLists().Count())
         return;
-    const TTanList* list = FKeys.TanLists().Items(index);
+    const TTanList* list = Keys().TanLists().Items(index);
     SetHeaderCaption(QString::fromStdString(AnsiToUtf8(list->Name())));
     sgTanList->item(0, 1)->setText(QString::number(list->Count()));
     sgTanList->item(1, 1)->setText(QString::number(list->UsedCount()));
