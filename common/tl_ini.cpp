@@ -8,78 +8,37 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QHash>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
-// A line "[name]" names a section; the name is what stands between the brackets.
-bool SectionName(const QString& line, QString& name) {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(u'['))
-        return false;
-    const qsizetype close = trimmed.indexOf(u']');
-    if (close < 0)
-        return false;
-    name = trimmed.mid(1, close - 1).trimmed();
-    return true;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// A line "key=value" inside a section; comments and other lines have no key.
-bool KeyValue(const QString& line, QString& key, QString& value) {
-    const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(u';'))
-        return false;
-    const qsizetype eq = trimmed.indexOf(u'=');
-    if (eq <= 0)
-        return false;
-    key = trimmed.left(eq).trimmed();
-    value = trimmed.mid(eq + 1).trimmed();
-    return true;
+// The line without surrounding blanks, as a view into the raw bytes.
+std::string_view Trimmed(const QByteArray& raw) {
+    std::string_view line(raw.constData(), static_cast<size_t>(raw.size()));
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back()))
+        line.remove_suffix(1);
+    return line;
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+QString Decoded(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).trimmed();
 }
 
-// Index range [begin, end) of a section's body (the lines after its header), or
-// begin = -1 when the file has no such section. Only the first section of a
-// name counts, as with the classic profile functions.
-struct TSectionRange {
-    int Header = -1;
-    int Begin = -1;
-    int End = -1;
-};
-
-TSectionRange FindSection(const QStringList& lines, const QString& section) {
-    TSectionRange range;
-    QString name;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!SectionName(lines[i], name))
-            continue;
-        if (range.Header >= 0) {
-            range.End = i;
-            return range;
-        }
-        if (SameName(name, section)) {
-            range.Header = i;
-            range.Begin = i + 1;
-        }
-    }
-    if (range.Header >= 0)
-        range.End = static_cast<int>(lines.size());
-    return range;
+// Names compare without regard to case.
+QString Folded(const QString& name) {
+    return name.toCaseFolded();
 }
 
-int FindKey(const QStringList& lines, const TSectionRange& range, const QString& key,
-            QString* value = nullptr) {
-    QString k, v;
-    for (int i = range.Begin; i >= 0 && i < range.End; ++i) {
-        if (KeyValue(lines[i], k, v) && SameName(k, key)) {
-            if (value)
-                *value = v;
-            return i;
-        }
-    }
-    return -1;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line break inside a value would end the line early and turn the rest into
 // lines of their own (possibly keys or sections); it is stored as a blank.
@@ -90,24 +49,202 @@ QString OneLine(QString value) {
     return value;
 }
 
+// Identifies one state of a file on disk: a replacement (new inode), a write
+// in place (size, time) or a removal all change it.
+struct TFileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+
+    static TFileStamp Of(const QString& fileName) {
+        TFileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0) {
+            stamp.Exists = true;
+            stamp.Device = st.st_dev;
+            stamp.Inode = st.st_ino;
+            stamp.Size = st.st_size;
+            stamp.Modified = st.st_mtim;
+        }
+        return stamp;
+    }
+    bool operator==(const TFileStamp& o) const {
+        return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+               Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
+    }
+};
+
 } // namespace
+
+// The file as raw lines, each with its own line end, and an index of the
+// sections and keys. Only the first section of a name counts, and inside it
+// only the first key of a name, as with the classic profile functions.
+struct TIniFile::TContent {
+    enum TEnding : unsigned char { leNone, leLF, leCRLF };
+    struct TLine {
+        QByteArray Raw; // without the line end; a view into Whole until changed
+        TEnding Ending; // none only for a last line without one
+    };
+    struct TSection {
+        QString Name;
+        int Header = 0; // line of "[name]"
+        int End = 0;    // first line after the body
+        // Folded key name -> its line; built when the section is first asked
+        // for a key, so a large section nobody reads costs nothing.
+        mutable std::optional<QHash<QString, int>> Keys;
+    };
+
+    QByteArray Whole; // the file as read, which unchanged lines point into
+    std::vector<TLine> Lines;
+    std::vector<TSection> Sections;    // in file order, duplicates included
+    QHash<QString, int> FirstSection;  // folded name -> index into Sections
+    TEnding NewLine = leLF;            // the file's own line end for new lines
+    TFileStamp Stamp;
+
+    static std::shared_ptr<TContent> Read(const QString& fileName) {
+        auto content = std::make_shared<TContent>();
+        content->Stamp = TFileStamp::Of(fileName);
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return content;
+        content->Whole = file.readAll();
+        const QByteArray& bytes = content->Whole;
+        content->Lines.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const qsizetype end = bytes.indexOf('\n', at);
+            const bool crlf = end > at && bytes[end - 1] == '\r';
+            const qsizetype length = end < 0 ? bytes.size() - at : (crlf ? end - 1 : end) - at;
+            content->Lines.push_back({QByteArray::fromRawData(bytes.constData() + at, length),
+                                      end < 0 ? leNone : (crlf ? leCRLF : leLF)});
+            at = end < 0 ? bytes.size() : end + 1;
+        }
+        if (!content->Lines.empty() && content->Lines.front().Ending != leNone)
+            content->NewLine = content->Lines.front().Ending;
+        content->Index();
+        return content;
+    }
+
+    // Key and value of a line "key=value"; comments and other lines have none.
+    static bool KeyValue(const QByteArray& raw, QString* key, QString* value) {
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line.front() == ';')
+            return false;
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            return false;
+        if (key)
+            *key = Decoded(line.substr(0, eq));
+        if (value)
+            *value = Decoded(line.substr(eq + 1));
+        return key == nullptr || !key->isEmpty();
+    }
+
+    // The name of a line "[name]".
+    static bool SectionName(const QByteArray& raw, bool first, QString& name) {
+        std::string_view line = Trimmed(raw);
+        if (first && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            line.remove_prefix(kByteOrderMark.size());
+        if (line.empty() || line.front() != '[')
+            return false;
+        const size_t close = line.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = Decoded(line.substr(1, close - 1));
+        return true;
+    }
+
+    void Index() {
+        Sections.clear();
+        FirstSection.clear();
+        QString name;
+        for (int i = 0; i < static_cast<int>(Lines.size()); ++i) {
+            if (!LooksLikeSection(Lines[i].Raw) || !SectionName(Lines[i].Raw, i == 0, name))
+                continue;
+            if (!Sections.empty())
+                Sections.back().End = i;
+            Sections.push_back({name, i, static_cast<int>(Lines.size()), std::nullopt});
+            if (const QString folded = Folded(name); !FirstSection.contains(folded))
+                FirstSection.insert(folded, static_cast<int>(Sections.size()) - 1);
+        }
+    }
+
+    // A cheap first look: a section line starts with "[" (or the byte order mark).
+    static bool LooksLikeSection(const QByteArray& raw) {
+        const std::string_view line = Trimmed(raw);
+        return !line.empty() && (line.front() == '[' || line.front() == kByteOrderMark.front());
+    }
+
+    const QHash<QString, int>& KeysOf(const TSection& section) const {
+        if (!section.Keys) {
+            section.Keys.emplace();
+            QString key;
+            for (int i = section.Header + 1; i < section.End; ++i)
+                if (KeyValue(Lines[static_cast<size_t>(i)].Raw, &key, nullptr))
+                    if (const QString folded = Folded(key); !section.Keys->contains(folded))
+                        section.Keys->insert(folded, i);
+        }
+        return *section.Keys;
+    }
+
+    const TSection* Find(const QString& section) const {
+        const auto it = FirstSection.constFind(Folded(section));
+        return it == FirstSection.cend() ? nullptr : &Sections[static_cast<size_t>(it.value())];
+    }
+
+    int FindKey(const QString& section, const QString& key) const {
+        const TSection* found = Find(section);
+        return found ? KeysOf(*found).value(Folded(key), -1) : -1;
+    }
+
+    // Inserts a line and moves every index behind it.
+    void Insert(int at, QByteArray raw) {
+        // A last line without its line end gets one before anything follows it.
+        if (at > 0 && Lines[static_cast<size_t>(at) - 1].Ending == leNone)
+            Lines[static_cast<size_t>(at) - 1].Ending = NewLine;
+        Lines.insert(Lines.begin() + at, TLine{std::move(raw), NewLine});
+        for (TSection& section : Sections) {
+            if (section.Header >= at)
+                ++section.Header;
+            if (section.End >= at)
+                ++section.End;
+            if (section.Keys)
+                for (int& line : *section.Keys)
+                    if (line >= at)
+                        ++line;
+        }
+    }
+
+    QByteArray Bytes() const {
+        QByteArray bytes;
+        qsizetype size = 0;
+        for (const TLine& line : Lines)
+            size += line.Raw.size() + line.Ending;
+        bytes.reserve(size);
+        for (const TLine& line : Lines) {
+            bytes.append(line.Raw.constData(), line.Raw.size());
+            if (line.Ending == leCRLF)
+                bytes += '\r';
+            if (line.Ending != leNone)
+                bytes += '\n';
+        }
+        return bytes;
+    }
+};
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
 
-QStringList TIniFile::ReadLines() const {
-    if (FPending)
-        return *FPending;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString content = QString::fromUtf8(file.readAll());
-    if (content.startsWith(QChar(0xFEFF)))
-        content.remove(0, 1);
-    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = content.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+const TIniFile::TContent& TIniFile::Content() const {
+    if (!FPending && (!FContent || !(FContent->Stamp == TFileStamp::Of(FFileName))))
+        FContent = TContent::Read(FFileName);
+    return *FContent;
+}
+
+TIniFile::TContent& TIniFile::Editable() {
+    Content();
+    return *FContent;
 }
 
 void TIniFile::BeginUpdate() {
@@ -117,32 +254,30 @@ void TIniFile::BeginUpdate() {
 void TIniFile::EndUpdate() {
     if (FUpdateCount == 0 || --FUpdateCount > 0 || !FPending)
         return;
-    const QStringList lines = std::move(*FPending);
-    FPending.reset();
-    WriteLines(lines);
+    FPending = false;
+    Store();
 }
 
-void TIniFile::WriteLines(const QStringList& lines) {
+void TIniFile::Store() {
     if (FUpdateCount > 0) {
-        FPending = lines;
+        FPending = true;
         return;
     }
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += '\n';
-    }
     try {
-        WriteFileAtomically(FFileName.toStdString(), bytes.toStdString());
+        WriteFileAtomically(FFileName.toStdString(), FContent->Bytes().toStdString());
+        FContent->Stamp = TFileStamp::Of(FFileName);
     } catch (const EFileError&) {
+        // What stands on disk counts again.
+        FContent.reset();
         throw EIniFileException("nach " + FFileName.toStdString() + " kann nicht geschrieben werden");
     }
 }
 
 QString TIniFile::RawReadString(const QString& section, const QString& key, const QString& def) const {
-    const QStringList lines = ReadLines();
+    const TContent& content = Content();
+    const int line = content.FindKey(section, key);
     QString value;
-    if (FindKey(lines, FindSection(lines, section), key, &value) < 0)
+    if (line < 0 || !TContent::KeyValue(content.Lines[static_cast<size_t>(line)].Raw, nullptr, &value))
         return def.left(kMaxValueLength);
     // The classic reader removes one pair of quotes enclosing the whole value.
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
@@ -151,24 +286,28 @@ QString TIniFile::RawReadString(const QString& section, const QString& key, cons
 }
 
 void TIniFile::RawWriteString(const QString& section, const QString& key, const QString& value) {
-    QStringList lines = ReadLines();
-    const QString line = key + u'=' + OneLine(value);
-    const TSectionRange range = FindSection(lines, section);
-    if (range.Header < 0) {
-        lines << u'[' + section + u']' << line;
+    TContent& content = Editable();
+    QByteArray line = (key + u'=' + OneLine(value)).toUtf8();
+    const TContent::TSection* found = content.Find(section);
+    if (!found) {
+        const int at = static_cast<int>(content.Lines.size());
+        content.Insert(at, (u'[' + section + u']').toUtf8());
+        content.Insert(at + 1, std::move(line));
+        content.Index();
+    } else if (const int index = content.KeysOf(*found).value(Folded(key), -1); index >= 0) {
+        if (content.Lines[static_cast<size_t>(index)].Raw == line)
+            return;
+        content.Lines[static_cast<size_t>(index)].Raw = std::move(line);
     } else {
-        const int index = FindKey(lines, range, key);
-        if (index >= 0) {
-            lines[index] = line;
-        } else {
-            // New keys go after the section's last non-blank line.
-            int at = range.End;
-            while (at > range.Begin && lines[at - 1].trimmed().isEmpty())
-                --at;
-            lines.insert(at, line);
-        }
+        // New keys go after the section's last non-blank line.
+        int at = found->End;
+        while (at > found->Header + 1 && Trimmed(content.Lines[static_cast<size_t>(at) - 1].Raw).empty())
+            --at;
+        const qsizetype sectionIndex = found - content.Sections.data();
+        content.Insert(at, std::move(line));
+        content.Sections[static_cast<size_t>(sectionIndex)].Keys->insert(Folded(key), at);
     }
-    WriteLines(lines);
+    Store();
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -214,60 +353,61 @@ void TIniFile::WriteFloat(const QString& section, const QString& key, double val
 
 QStringList TIniFile::ReadSections() const {
     QStringList sections;
-    QString name;
-    for (const QString& line : ReadLines())
-        if (SectionName(line, name))
-            sections << name;
+    for (const TContent::TSection& section : Content().Sections)
+        sections << section.Name;
     return sections;
 }
 
 QStringList TIniFile::ReadSection(const QString& section) const {
-    const QStringList lines = ReadLines();
-    const TSectionRange range = FindSection(lines, section);
     QStringList keys;
-    QString k, v;
-    for (int i = range.Begin; i >= 0 && i < range.End; ++i)
-        if (KeyValue(lines[i], k, v))
-            keys << k;
+    const TContent& content = Content();
+    if (const TContent::TSection* found = content.Find(section)) {
+        QString key;
+        for (int i = found->Header + 1; i < found->End; ++i)
+            if (TContent::KeyValue(content.Lines[static_cast<size_t>(i)].Raw, &key, nullptr))
+                keys << key;
+    }
     return keys;
 }
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const {
-    const QStringList lines = ReadLines();
-    const TSectionRange range = FindSection(lines, section);
     QStringList values;
-    QString k, v;
-    for (int i = range.Begin; i >= 0 && i < range.End; ++i)
-        if (KeyValue(lines[i], k, v))
-            values << k + u'=' + v;
+    const TContent& content = Content();
+    if (const TContent::TSection* found = content.Find(section)) {
+        QString key, value;
+        for (int i = found->Header + 1; i < found->End; ++i)
+            if (TContent::KeyValue(content.Lines[static_cast<size_t>(i)].Raw, &key, &value))
+                values << key + u'=' + value;
+    }
     return values;
 }
 
 bool TIniFile::SectionExists(const QString& section) const {
-    return FindSection(ReadLines(), section).Header >= 0;
+    return Content().Find(section) != nullptr;
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-    const QStringList lines = ReadLines();
-    return FindKey(lines, FindSection(lines, section), key) >= 0;
+    return Content().FindKey(section, key) >= 0;
 }
 
 void TIniFile::EraseSection(const QString& section) {
-    QStringList lines = ReadLines();
-    const TSectionRange range = FindSection(lines, section);
-    if (range.Header < 0)
+    TContent& content = Editable();
+    const TContent::TSection* found = content.Find(section);
+    if (!found)
         return;
-    lines.erase(lines.begin() + range.Header, lines.begin() + range.End);
-    WriteLines(lines);
+    content.Lines.erase(content.Lines.begin() + found->Header, content.Lines.begin() + found->End);
+    content.Index();
+    Store();
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {
-    QStringList lines = ReadLines();
-    const int index = FindKey(lines, FindSection(lines, section), key);
+    TContent& content = Editable();
+    const int index = content.FindKey(section, key);
     if (index < 0)
         return;
-    lines.removeAt(index);
-    WriteLines(lines);
+    content.Lines.erase(content.Lines.begin() + index);
+    content.Index();
+    Store();
 }
 
 // ---------------------------------------------------------------------------

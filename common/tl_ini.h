@@ -2,15 +2,17 @@
 // functions: section and key names compare without regard to case, a value read
 // loses surrounding blanks and one pair of enclosing double quotes and is cut to
 // 2047 characters, and every write reaches the file at once. A write replaces
-// the file atomically (temporary file, fsync, rename) and keeps every other
-// line - other sections, comments, key order - as it was. Files are UTF-8 text.
+// the file atomically (temporary file, fsync, rename) and keeps every line it
+// does not change byte for byte - other programs' sections in another encoding,
+// their line endings, comments, key order. Values the program writes are UTF-8.
+// The file is parsed once and read from memory until it changes on disk.
 #pragma once
 
 #include "tr_errors.h"
 
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <memory>
 
 // A write the system refused ("nach <file> kann nicht geschrieben werden").
 class EIniFileException : public Exception {
@@ -69,12 +71,18 @@ protected:
     void RawWriteString(const QString& section, const QString& key, const QString& value);
 
 private:
-    QStringList ReadLines() const;
-    void WriteLines(const QStringList& lines);
+    struct TContent;
+    // The file's lines as they stand (parsed again only when the file changed
+    // on disk), or the changed lines while an update is pending.
+    const TContent& Content() const;
+    TContent& Editable();
+    // Writes the changed lines now, or at the end of the update.
+    void Store();
 
     QString FFileName;
     int FUpdateCount = 0;
-    std::optional<QStringList> FPending;
+    bool FPending = false;
+    mutable std::shared_ptr<TContent> FContent;
 };
 
 // Options of TtvIniFile's general constructor.

@@ -4,11 +4,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <sys/random.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tr_errors.h"
+#include "tr_syserror.h"
 
 namespace {
 
@@ -16,8 +19,12 @@ namespace {
     throw EFCreateError("Die Datei \"" + fileName + "\" kann nicht erstellt werden: " + reason);
 }
 
+[[noreturn]] void FailCreate(const std::string& fileName, int error) {
+    throw EFCreateError(WithReason("Die Datei \"" + fileName + "\" kann nicht erstellt werden", error));
+}
+
 [[noreturn]] void FailWrite(const std::string& fileName, int error) {
-    throw EFileError("Fehler beim Schreiben der Datei \"" + fileName + "\": " + std::strerror(error));
+    throw EFileError(WithReason("Fehler beim Schreiben der Datei \"" + fileName + "\"", error));
 }
 
 std::string FolderOf(const std::string& fileName) {
@@ -59,28 +66,138 @@ std::string ResolveTarget(const std::string& fileName) {
     return resolved;
 }
 
-// Removes the temporary file unless it has been renamed into place.
+// Temporary files are named ".<target name>.XXXXXX" beside their target.
+constexpr std::size_t kSuffixLength = 6;
+
+std::string TemporaryPrefix(const std::string& target) {
+    return FolderOf(target) + "/." + BaseOf(target) + ".";
+}
+
+// Whole-file write lock on an open file description: held by a save for as
+// long as its temporary file lives, so that a save that finds the lock free
+// knows the file's writer is gone. Also excludes saves inside one process.
+bool LockWhole(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsSuffix(std::string_view suffix) {
+    if (suffix.size() != kSuffixLength)
+        return false;
+    for (const char c : suffix)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Temporary files of this target left by a save that was killed: ours (same
+// owner), regular, and no living save holds their lock.
+void RemoveStale(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + BaseOf(target) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix ||
+            !IsSuffix(name.substr(prefix.size())))
+            continue;
+        const std::string path = folder + "/" + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            LockWhole(fd) && ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The file the new content goes to. Where the file system allows, it has no
+// name until its content is complete, so a save killed while writing leaves
+// nothing behind; elsewhere it is named at once and locked, and a later save
+// removes it should this one be killed.
 class TTempFile {
 public:
-    explicit TTempFile(std::string name) : FName(std::move(name)) {}
+    explicit TTempFile(const std::string& target) : FPrefix(TemporaryPrefix(target)) {
+        FFd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (FFd < 0) {
+            std::string pattern = FPrefix + std::string(kSuffixLength, 'X');
+            // mkostemp creates the file with mode 0600 whatever the umask says.
+            FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (FFd < 0)
+                return;
+            FName = pattern;
+        }
+        LockWhole(FFd);
+    }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
     ~TTempFile() {
+        if (!FName.empty() && !FRenamed)
+            ::unlink(FName.c_str());
         if (FFd >= 0)
             ::close(FFd);
-        if (!FKept)
-            ::unlink(FName.c_str());
     }
-    int FFd = -1;
-    bool FKept = false;
+
+    int Fd() const { return FFd; }
+
+    // Gives an unnamed file its name: a link from its descriptor.
+    bool Name() {
+        if (!FName.empty())
+            return true;
+        const std::string self = "/proc/self/fd/" + std::to_string(FFd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = FPrefix + RandomSuffix();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                ::linkat(FFd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+                FName = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool RenameTo(const std::string& target) {
+        if (::rename(FName.c_str(), target.c_str()) != 0)
+            return false;
+        FRenamed = true;
+        return true;
+    }
+
+
+private:
+    static std::string RandomSuffix() {
+        static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        unsigned char random[kSuffixLength];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            for (unsigned char& c : random)
+                c = static_cast<unsigned char>(std::rand());
+        std::string suffix;
+        for (const unsigned char c : random)
+            suffix += kChars[c % (sizeof kChars - 1)];
+        return suffix;
+    }
+
+    std::string FPrefix;
     std::string FName;
+    int FFd = -1;
+    bool FRenamed = false;
 };
 
 } // namespace
 
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
     if (fileName.empty() || fileName.back() == '/')
-        FailCreate(fileName, std::strerror(EISDIR));
+        FailCreate(fileName, EISDIR);
     const std::string target = ResolveTarget(fileName);
 
     // What overwriting in place would refuse, the rename must refuse too.
@@ -89,7 +206,7 @@ void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode))
-            FailCreate(fileName, std::strerror(EISDIR));
+            FailCreate(fileName, EISDIR);
         if (!S_ISREG(existing.st_mode))
             FailCreate(fileName, "keine gewöhnliche Datei");
         if ((existing.st_mode & S_IWUSR) == 0)
@@ -97,32 +214,27 @@ void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
         mode = existing.st_mode & 0777;
     }
 
-    const std::string folder = FolderOf(target);
-    std::string pattern = folder + "/." + BaseOf(target) + ".XXXXXX";
-    // mkstemp creates the file with mode 0600 whatever the umask says.
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        FailCreate(fileName, std::strerror(errno));
-    TTempFile temp(pattern);
-    temp.FFd = fd;
+    RemoveStale(target);
+    TTempFile temp(target);
+    if (temp.Fd() < 0)
+        FailCreate(fileName, errno);
 
     if (exists) {
         // Best effort: only root may hand a file to another owner.
-        [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
-        if (::fchmod(fd, mode) != 0)
-            FailCreate(fileName, std::strerror(errno));
+        [[maybe_unused]] const int owned = ::fchown(temp.Fd(), existing.st_uid, existing.st_gid);
+        if (::fchmod(temp.Fd(), mode) != 0)
+            FailCreate(fileName, errno);
     }
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    if (!WriteAll(temp.Fd(), bytes) || ::fsync(temp.Fd()) != 0)
         FailWrite(fileName, errno);
-    temp.FFd = -1;
-    if (::close(fd) != 0)
-        FailWrite(fileName, errno);
-    if (::rename(temp.FName.c_str(), target.c_str()) != 0)
-        FailCreate(fileName, std::strerror(errno));
-    temp.FKept = true;
+    if (!temp.Name())
+        FailCreate(fileName, errno);
+    // The lock stays with the descriptor until the rename is done.
+    if (!temp.RenameTo(target))
+        FailCreate(fileName, errno);
 
     // The rename itself must survive a crash too.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

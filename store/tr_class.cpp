@@ -2,6 +2,7 @@
 
 #include "tr_class_internal.h"
 #include "tr_config.h"
+#include "tr_sealed.h"
 
 #include <string>
 
@@ -276,6 +277,8 @@ void TSecretList::Clear() {
     FCategories.clear();
     FTanLists.Clear();
     FLoadedIncomplete = false;
+    FFileFormat = TKeyFileFormat::Classic;
+    FSealKey.reset();
     FMasterPassword = ScrambleText(FitText("", kTextWidth), FieldKey());
     SetModified(false);
 }
@@ -297,7 +300,18 @@ void TSecretList::SetMasterPassword(const AnsiString& value) {
         key->Rekey(oldKey, newKey);
     FTanLists.Rekey(oldKey, newKey);
     FMasterPassword = ScrambleText(FitText(value, kTextWidth), FieldKey());
+    FSealKey.reset();
     SetModified(true);
+}
+
+void TSecretList::SetHeldMasterPassword(const AnsiString& held) {
+    FMasterPassword = held;
+    FSealKey.reset();
+}
+
+void TSecretList::KeepSealKey(std::unique_ptr<TSealKey> key, TKeyFileFormat format) {
+    FSealKey = std::move(key);
+    FFileFormat = format;
 }
 
 void TSecretList::DeleteCategory(int category, bool deleteKeys) {

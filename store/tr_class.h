@@ -241,13 +241,25 @@ enum TLoadResult : int {
     lrDamaged = 1,       // no key file, or its header is damaged
     lrNewerVersion = 2,  // written by a newer version of the program
     lrWrongPassword = 3, // the given master password is not the file's
+    lrNeedsPassword = 4, // a sealed file: only a load with the password reads it
+    // A sealed file refused the password given: either it is wrong or the file
+    // was changed, cut off or extended. The file's authentication cannot tell which.
+    lrWrongPasswordOrDamaged = 5,
 };
 
-// What a key file's first bytes say, read without the password and without
-// reading the keys: whether a load can succeed at all.
+// How a key file is written: the classic 2.52 layout, which every older version
+// reads and which anyone with the program can decrypt, or the sealed one (3.00),
+// which only the master password opens.
+enum class TKeyFileFormat { Classic, Sealed };
+
+class TSealKey;
+
+// What a key file's header says, read without the password and without reading
+// the keys: whether a load can succeed at all. Result is lrLoaded for a file
+// of 1.00 to 2.52 whose header is whole, lrNeedsPassword for a sealed one.
 struct TKeyFileProbe {
     TLoadResult Result = lrDamaged;
-    int Version = 0; // major * 100 + minor (252 for 2.52), 0 when unknown
+    int Version = 0; // major * 100 + minor (252 for 2.52, 300 sealed), 0 when unknown
 };
 TKeyFileProbe ProbeKeyFile(const std::string& fileName);
 
@@ -279,7 +291,7 @@ public:
     void SetMasterPassword(const AnsiString& value);
     // The 40-byte password field scrambled with the field key, as the file holds it.
     const AnsiString& HeldMasterPassword() const { return FMasterPassword; }
-    void SetHeldMasterPassword(const AnsiString& held) { FMasterPassword = held; }
+    void SetHeldMasterPassword(const AnsiString& held);
 
     std::vector<AnsiString>& Categories() { return FCategories; }
     const std::vector<AnsiString>& Categories() const { return FCategories; }
@@ -299,16 +311,27 @@ public:
     void CheckFileLimits() const;
 
     // Key file (tr_class_file.cpp). Without a password: lrLoaded, lrDamaged (no
-    // key file or a damaged header) or lrNewerVersion. On any result but
-    // lrLoaded the collection is empty.
+    // key file or a damaged header), lrNewerVersion or lrNeedsPassword (sealed).
+    // On any result but lrLoaded the collection is empty.
     TLoadResult LoadFromFile(const std::string& fileName);
-    // The same with the master password the caller was given: a wrong one
-    // answers lrWrongPassword and leaves the collection empty.
+    // The same with the master password the caller was given; reads sealed files
+    // too. The password is compared as soon as the header is read, before any
+    // key: a wrong one answers lrWrongPassword (lrWrongPasswordOrDamaged for a
+    // sealed file) and leaves the collection empty.
     TLoadResult LoadFromFile(const std::string& fileName, const AnsiString& password);
     // The last load ran out of content before every key and list its counts
     // promised (a file cut short): what was read is there, the rest is missing.
     bool LoadedIncomplete() const { return FLoadedIncomplete; }
+    // Writes the classic format (2.52).
     void SaveToFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName, TKeyFileFormat format);
+    // The format of the last load or save; Classic for a new collection.
+    TKeyFileFormat FileFormat() const { return FFileFormat; }
+    // The sealing key of the current master password, kept from a sealed load or
+    // save so the next save need not derive it again; any change of the master
+    // password drops it, and the next sealed save derives one with a new salt.
+    const TSealKey* SealKey() const { return FSealKey.get(); }
+    void KeepSealKey(std::unique_ptr<TSealKey> key, TKeyFileFormat format);
     // Plain text export and merging another collection (tr_class_export.cpp).
     void ExportToText(const std::string& fileName) const;
     void Merge(const TSecretList& other);
@@ -318,6 +341,8 @@ private:
     AnsiString FMasterPassword;
     bool FModified = false;
     bool FLoadedIncomplete = false;
+    TKeyFileFormat FFileFormat = TKeyFileFormat::Classic;
+    std::unique_ptr<TSealKey> FSealKey;
     std::vector<AnsiString> FCategories;
     TTanListList FTanLists;
 };

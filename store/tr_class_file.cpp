@@ -1,4 +1,5 @@
-// The key file: reading every version from 1.00 on, writing 2.52.
+// The key file: reading every version from 1.00 on and the sealed 3.00, writing
+// 2.52 and 3.00 (tr_sealed.h seals and opens the content).
 //
 // Field values travel in held form: the reader stores the bytes it finds and the
 // writer copies the held bytes, so nothing but counts, kinds and a few plain bytes
@@ -10,11 +11,14 @@
 
 #include "dcp_rijndael.h"
 #include "dcp_sha1.h"
+#include "dcp_wipe.h"
 #include "tr_atomicfile.h"
 #include "tr_class.h"
 #include "tr_config.h"
 #include "tr_errors.h"
+#include "tr_sealed.h"
 #include "tr_stream.h"
+#include "tr_syserror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,12 +91,20 @@ void CryptBody(std::string& bytes, bool encrypt) {
 // ---------------------------------------------------------------------------
 // Reading
 
+// What a load is asked to do.
+struct TLoadRequest {
+    const AnsiString* Password = nullptr; // compared as soon as the header is read
+    bool HeaderOnly = false;              // stop behind the master password field
+    bool SizeKnown = true;                // false for pipes and devices
+    int* Version = nullptr;               // receives the version the file names
+};
+
 class TKeyFileReader {
 public:
-    TKeyFileReader(TSecretList& list, TSecretMemoryStream& stream, TStream& raw)
-        : FList(list), FStream(stream), FRaw(raw) {}
+    TKeyFileReader(TSecretList& list, TSecretMemoryStream& stream, TStream& raw, const TLoadRequest& request)
+        : FList(list), FStream(stream), FRaw(raw), FRequest(request) {}
 
-    int Read();
+    TLoadResult Read();
 
 private:
     bool Fixed(std::size_t n, AnsiString& out) {
@@ -100,6 +112,8 @@ private:
         return out.size() == n;
     }
     unsigned char Unscrambled(const AnsiString& held) { return CodeOf(FMask(held)); }
+    TLoadResult AttachContent();
+    TLoadResult ReadBody();
     void ReadKey(TSecret& key);
     bool ReadEmbeddedTanList(const TSecret& key);
     void ReadTanList(TTanList& list);
@@ -107,26 +121,63 @@ private:
     TSecretList& FList;
     TSecretMemoryStream& FStream;
     TStream& FRaw; // the file's bytes after the first five, read as the parser goes
+    const TLoadRequest& FRequest;
     TDCP_rijndael FCipher;
+    std::unique_ptr<TSealedSource> FSealed;
     std::uint16_t FVersion = 0;
     TScrambleMask FMask{AnsiString()}; // of the master key, once the header is read
 };
 
-int TKeyFileReader::Read() {
+TLoadResult TKeyFileReader::Read() {
+    // Signature and version decide before anything else of the file is read.
     AnsiString signature = FStream.ReadFixed(3);
     AnsiString version = FStream.ReadFixed(2);
     if (signature != kSignature || version.size() != 2)
-        return 1;
+        return lrDamaged;
     FVersion = static_cast<std::uint16_t>(CodeOf(version) * 100 + static_cast<unsigned char>(version[1]));
     if (FVersion == 0)
-        return 1;
-    if (FVersion > kKeyFileVersion)
-        return 2;
+        return lrDamaged;
+    if (FRequest.Version)
+        *FRequest.Version = FVersion;
+    if (FVersion > kKeyFileVersion && FVersion != kSealedVersion)
+        return lrNewerVersion;
+    const TLoadResult attached = AttachContent();
+    if (attached != lrLoaded)
+        return attached;
+    const TLoadResult result = ReadBody();
+    if (result != lrLoaded || !FSealed)
+        return result;
+    // Only a sealed file that authenticates to its final chunk has loaded.
+    if (!FRequest.HeaderOnly && !FSealed->Finish())
+        return lrWrongPasswordOrDamaged;
+    FList.KeepSealKey(FSealed->TakeKey(), TKeyFileFormat::Sealed);
+    return lrLoaded;
+}
+
+// Hands the parser the content behind the first five bytes: plain, decrypted with
+// the file passphrase, or opened with the master password. Its size is the file's
+// when the file tells one, else the largest a key file can have: a pipe or a device
+// without end is never read beyond that.
+TLoadResult TKeyFileReader::AttachContent() {
+    TStream& raw = FRaw;
+    if (FVersion == kSealedVersion) {
+        FSealed = std::make_unique<TSealedSource>(raw);
+        if (!FSealed->ReadHeader())
+            return lrDamaged;
+        if (!FRequest.Password)
+            return lrNeedsPassword;
+        if (!FSealed->Open(*FRequest.Password))
+            return lrWrongPasswordOrDamaged;
+        FVersion = kKeyFileVersion; // the content is that of 2.52
+        FStream.SetFormatVersion(FVersion);
+        FStream.AttachSource([this](char* buffer, std::size_t count) { return FSealed->Read(buffer, count); },
+                             kKeyFilePlainPrefix + kMaxKeyFileContent);
+        return lrLoaded;
+    }
     FStream.SetFormatVersion(FVersion);
     // The content is decrypted as the parser reaches it, so a large file is never held
     // twice, nor whole next to the collection it becomes.
-    TStream& raw = FRaw;
-    const std::size_t contentSize = kKeyFilePlainPrefix + raw.Remaining();
+    const std::size_t contentSize = kKeyFilePlainPrefix + (FRequest.SizeKnown ? raw.Remaining() : kMaxKeyFileContent);
     if (FVersion >= kFirstEncryptedVersion) {
         TDCP_sha1 hash;
         FCipher.SetKeyFromPassphrase(FilePassphrase(), hash);
@@ -140,21 +191,29 @@ int TKeyFileReader::Read() {
         FStream.AttachSource([&raw](char* buffer, std::size_t count) { return raw.Read(buffer, count); },
                              contentSize);
     }
+    return lrLoaded;
+}
 
+TLoadResult TKeyFileReader::ReadBody() {
     // A header cut short is a damaged header; past it, records just end early.
     AnsiString field;
     if (!Fixed(2, field))
-        return 1;
+        return lrDamaged;
     const std::uint16_t keyCount = TextToWord(field);
     std::uint16_t tanListCount = 0;
     if (FVersion >= kWithTanLists) {
         if (!Fixed(2, field))
-            return 1;
+            return lrDamaged;
         tanListCount = TextToWord(field);
     }
     if (!Fixed(kMasterPasswordWidth, field))
-        return 1;
+        return lrDamaged;
     FList.SetHeldMasterPassword(field);
+    // A wrong password costs the header, never the body.
+    if (FRequest.Password && FList.MasterPassword() != *FRequest.Password)
+        return FSealed ? lrWrongPasswordOrDamaged : lrWrongPassword;
+    if (FRequest.HeaderOnly)
+        return lrLoaded;
     FMask.SetKey(FList.MasterPassword());
 
     if (FVersion >= kWithCategories && Fixed(1, field)) {
@@ -174,7 +233,7 @@ int TKeyFileReader::Read() {
         ReadTanList(*list);
         FList.TanLists().Add(std::move(list));
     }
-    return 0;
+    return lrLoaded;
 }
 
 // Each field needs all its bytes; the first one that is cut short ends the record
@@ -447,6 +506,19 @@ void TKeyFileWriter::WriteTanList(const TTanList& list) {
     }
 }
 
+// The file of version 2.52 before its outer layer: signature, version, content.
+std::string PlainKeyFileBytes(const TSecretList& list) {
+    list.CheckFileLimits();
+    CheckRoundTrip(list, list.MasterPassword());
+    TSecretMemoryStream stream(nullptr);
+    TKeyFileWriter(list, stream).Write();
+    return stream.TakeData();
+}
+
+void WipeString(std::string& text) {
+    DCPFillSecure(text.data(), text.size(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -484,7 +556,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                throw EFileError("Fehler beim Lesen der Datei \"" + FName + "\": " + std::strerror(errno));
+                throw EFileError(WithReason("Fehler beim Lesen der Datei \"" + FName + "\"", errno));
             }
             if (n == 0)
                 break;
@@ -504,7 +576,7 @@ public:
 
 private:
     [[noreturn]] void FailOpen(int error) const {
-        throw EFOpenError("Die Datei \"" + FName + "\" kann nicht geöffnet werden: " + std::strerror(error));
+        throw EFOpenError(WithReason("Die Datei \"" + FName + "\" kann nicht geöffnet werden", error));
     }
 
     std::string FName;
@@ -526,85 +598,109 @@ void DecryptKeyFileBody(std::string& bytes) {
 
 namespace {
 
-// Both entry points end here: the raw bytes of a file, from its first byte on.
-int LoadKeyFileFromStream(TSecretList& list, TStream& raw) {
+// Every entry point ends here: the raw bytes of a file, from its first byte on.
+TLoadResult LoadKeyFileFromStream(TSecretList& list, TStream& raw, const TLoadRequest& request) {
     list.Clear();
-    int result = 1;
+    TLoadResult result = lrDamaged;
     try {
         TSecretMemoryStream stream(&list);
         std::string prefix(kKeyFilePlainPrefix, '\0');
         prefix.resize(raw.Read(prefix.data(), prefix.size()));
         stream.WriteText(prefix);
         stream.SetPosition(0);
-        result = TKeyFileReader(list, stream, raw).Read();
+        result = TKeyFileReader(list, stream, raw, request).Read();
     } catch (...) {
         list.Clear();
         throw;
     }
-    // Results 1 and 2 leave nothing behind, not even a master password.
-    if (result != 0)
+    // A load that failed leaves nothing behind, not even a master password.
+    if (result != lrLoaded || request.HeaderOnly)
         list.Clear();
     list.SetModified(false);
     return result;
+}
+
+TLoadResult LoadKeyFile(TSecretList& list, const std::string& fileName, TLoadRequest request) {
+    list.Clear();
+    try {
+        TFileReadStream file(fileName);
+        request.SizeKnown = file.Regular();
+        return LoadKeyFileFromStream(list, file, request);
+    } catch (...) {
+        list.Clear();
+        throw;
+    }
 }
 
 } // namespace
 
 int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
     TMemoryStream raw(std::move(bytes));
-    return LoadKeyFileFromStream(list, raw);
+    return LoadKeyFileFromStream(list, raw, {});
+}
+
+TLoadResult LoadKeyFileFromBytes(TSecretList& list, std::string bytes, const AnsiString& password) {
+    TMemoryStream raw(std::move(bytes));
+    TLoadRequest request;
+    request.Password = &password;
+    return LoadKeyFileFromStream(list, raw, request);
 }
 
 std::string SaveKeyFileToBytes(const TSecretList& list) {
-    list.CheckFileLimits();
-    CheckRoundTrip(list, list.MasterPassword());
-    TSecretMemoryStream stream(nullptr);
-    TKeyFileWriter(list, stream).Write();
-    std::string bytes = stream.TakeData();
+    std::string bytes = PlainKeyFileBytes(list);
     EncryptKeyFileBody(bytes);
     return bytes;
 }
 
+std::string SaveSealedKeyFileToBytes(const TSecretList& list, const TSealKey& key) {
+    std::string bytes = PlainKeyFileBytes(list);
+    std::string sealed = SealContent(std::string_view(bytes).substr(kKeyFilePlainPrefix), key);
+    WipeString(bytes);
+    return sealed;
+}
+
+TLoadResult TSecretList::LoadFromFile(const std::string& fileName) {
+    return LoadKeyFile(*this, fileName, {});
+}
+
 TLoadResult TSecretList::LoadFromFile(const std::string& fileName, const AnsiString& password) {
-    const TLoadResult result = LoadFromFile(fileName);
-    if (result != lrLoaded || MasterPassword() == password)
-        return result;
-    Clear();
-    return lrWrongPassword;
+    TLoadRequest request;
+    request.Password = &password;
+    return LoadKeyFile(*this, fileName, request);
 }
 
 TKeyFileProbe ProbeKeyFile(const std::string& fileName) {
     TSecretList list;
     TKeyFileProbe probe;
-    probe.Result = list.LoadFromFile(fileName);
+    TLoadRequest request;
+    request.HeaderOnly = true;
+    request.Version = &probe.Version;
+    probe.Result = LoadKeyFile(list, fileName, request);
     return probe;
 }
 
-TLoadResult TSecretList::LoadFromFile(const std::string& fileName) {
-    Clear();
-    try {
-        TFileReadStream file(fileName);
-        if (file.Regular())
-            return TLoadResult(LoadKeyFileFromStream(*this, file));
-        // A pipe or device tells no size in advance: take all it gives first.
-        std::string bytes(65536, '\0');
-        std::size_t used = 0;
-        while (std::size_t n = file.Read(bytes.data() + used, bytes.size() - used)) {
-            used += n;
-            if (used == bytes.size())
-                bytes.resize(used * 2);
-        }
-        bytes.resize(used);
-        return TLoadResult(LoadKeyFileFromBytes(*this, std::move(bytes)));
-    } catch (...) {
-        Clear();
-        throw;
-    }
+void TSecretList::SaveToFile(const std::string& fileName) {
+    SaveToFile(fileName, TKeyFileFormat::Classic);
 }
 
-void TSecretList::SaveToFile(const std::string& fileName) {
-    std::string bytes = SaveKeyFileToBytes(*this);
+void TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format) {
+    std::unique_ptr<TSealKey> newKey;
+    std::string bytes;
+    if (format == TKeyFileFormat::Sealed) {
+        // The kept key serves as long as the master password stays; a new one gets a new salt.
+        if (!FSealKey || !(FSealKey->Cost() == SealCostForNewKeys())) {
+            AnsiString password = MasterPassword();
+            newKey = TSealKey::Derive(password, SealCostForNewKeys());
+            WipeString(password);
+        }
+        bytes = SaveSealedKeyFileToBytes(*this, newKey ? *newKey : *FSealKey);
+    } else {
+        bytes = SaveKeyFileToBytes(*this);
+    }
     WriteFileAtomically(fileName, bytes);
+    if (newKey)
+        FSealKey = std::move(newKey);
+    FFileFormat = format;
     // The names are now what the file holds: at most 40 characters, no trailing blanks.
     for (AnsiString& name : Categories())
         name = TrimTrailingBlanks(FitText(name, kTextWidth));

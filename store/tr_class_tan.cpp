@@ -10,7 +10,6 @@ using namespace TrClassDetail;
 namespace {
 
 constexpr int kUsedWidth = 1;
-constexpr int kDateWidth = 3;
 constexpr int kAmountWidth = 4;
 
 void MarkModified(TSecretList* list) {

@@ -33,6 +33,9 @@ TR_DECLARE_EXCEPTION(ELimitError, Exception);
 TR_DECLARE_EXCEPTION(EFileError, Exception);
 TR_DECLARE_EXCEPTION(EFOpenError, EFileError);
 TR_DECLARE_EXCEPTION(EFCreateError, EFileError);
+// Sealing or opening a sealed key file failed for a reason other than the
+// password (the key derivation found too little memory).
+TR_DECLARE_EXCEPTION(ESealError, Exception);
 // Cipher engine.
 TR_DECLARE_EXCEPTION(EDCP_hash, Exception);
 TR_DECLARE_EXCEPTION(EDCP_cipher, Exception);

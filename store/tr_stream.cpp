@@ -116,6 +116,12 @@ std::size_t TSecretMemoryStream::Read(void* buffer, std::size_t count) {
     return TMemoryStream::Read(buffer, count);
 }
 
+std::size_t TSecretMemoryStream::Remaining() {
+    if (FSource)
+        Pull(1);
+    return TStream::Remaining();
+}
+
 void TSecretMemoryStream::SetPosition(std::size_t position) {
     TMemoryStream::SetPosition(position > FBase ? position - FBase : 0);
 }
@@ -161,6 +167,8 @@ std::string TSecretMemoryStream::ReadCountedText(const TUnscramble& unscramble) 
     if (lengthField.size() < 2)
         return {};
     const std::size_t length = TextToWord(unscramble(lengthField));
+    if (FSource && length > 0)
+        Pull(length); // so that the end of a source of unknown size is known below
     if (length == 0 || length > Remaining())
         return {};
     return ReadFixed(length);

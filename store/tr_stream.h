@@ -113,6 +113,11 @@ public:
     void AttachSource(TSource source, std::size_t contentSize);
 
     std::size_t Read(void* buffer, std::size_t count) override;
+    // Bytes left in the content. A source that tells no size (a pipe) is attached
+    // with the largest size a key file can have, so before the source has ended
+    // this first pulls a byte: 0 then really means the end, and anything else
+    // that at least one byte is there.
+    std::size_t Remaining();
     std::size_t Position() const override { return FBase + TMemoryStream::Position(); }
     void SetPosition(std::size_t position) override;
     std::size_t Size() const override { return FSource ? FContentSize : TMemoryStream::Size(); }

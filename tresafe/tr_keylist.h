@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tr_clipboard.h"
+#include "tr_inactivity.h"
 
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -142,6 +143,9 @@ class TKeyListView : public QTreeView {
 public:
     explicit TKeyListView(QWidget* parent = nullptr);
     void keyboardSearch(const QString& search) override;
+    // Replaces the clock that decides whether typed letters extend the search
+    // (default: the current time), so tests need not wait.
+    void SetClock(TInactivityTimer::TClock clock) { FClock = std::move(clock); }
 
 signals:
     void CommandKey(int key);
@@ -156,6 +160,7 @@ protected:
 private:
     QString FSearch;
     qint64 FLastSearch = 0;
+    TInactivityTimer::TClock FClock = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 class TKeyListPane : public QWidget {

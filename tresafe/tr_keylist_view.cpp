@@ -63,7 +63,7 @@ void TKeyListView::keyboardSearch(const QString& search) {
     auto* list = qobject_cast<TKeyListModel*>(model());
     if (!list || search.isEmpty())
         return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = FClock().toMSecsSinceEpoch();
     const bool extend = now - FLastSearch <= QApplication::keyboardInputInterval() && !FSearch.isEmpty();
     FLastSearch = now;
     const int current = currentIndex().isValid() ? currentIndex().row() : -1;

@@ -126,9 +126,10 @@ void TwMain::LoadWindowSettings() {
 
 void TwMain::SaveWindowSettings() {
     // Settings are a convenience: a file that cannot be written must not keep
-    // the window from closing.
+    // the window from closing. All of them reach the file in one replacement.
+    TtvIniFile& ini = *FUserSettings;
+    ini.BeginUpdate();
     try {
-        TtvIniFile& ini = *FUserSettings;
         ini.WriteInteger(kOptions, QStringLiteral("Top"), y());
         ini.WriteInteger(kOptions, QStringLiteral("Left"), x());
         ini.WriteInteger(kOptions, QStringLiteral("Width"), width());
@@ -158,6 +159,10 @@ void TwMain::SaveWindowSettings() {
 
         ini.WriteString(kMainBars, kToolbarState, QString::fromLatin1(saveState().toBase64()));
         ini.WriteString(kFilterBar, kToolbarState, QString::fromLatin1(FKeyList->SaveBarState().toBase64()));
+    } catch (const std::exception&) {
+    }
+    try {
+        ini.EndUpdate();
     } catch (const std::exception&) {
     }
 }

@@ -11,7 +11,7 @@ void TRecentFiles::Add(const QString& path) {
 }
 
 void TRecentFiles::SetMaxCount(int count) {
-    FMaxCount = std::max(0, count);
+    FMaxCount = std::clamp(count, 0, kLargestMaxCount);
     while (FItems.size() > FMaxCount)
         FItems.removeLast();
 }

@@ -7,6 +7,8 @@
 class TRecentFiles {
 public:
     static constexpr int kDefaultMaxCount = 4;
+    // The most entries the list ever holds (the settings dialog's range).
+    static constexpr int kLargestMaxCount = 10;
 
     // Puts the path at the top. A path already listed (compared without regard
     // to case) moves up and takes the new spelling; the oldest entries beyond
@@ -14,7 +16,8 @@ public:
     void Add(const QString& path);
     void Clear() { FItems.clear(); }
 
-    // Cuts the list when it is longer than the new maximum.
+    // Cuts the list when it is longer than the new maximum; a maximum outside
+    // 0 ... kLargestMaxCount (a hand-edited settings file) is brought into it.
     void SetMaxCount(int count);
     int MaxCount() const { return FMaxCount; }
 

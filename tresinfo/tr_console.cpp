@@ -6,6 +6,7 @@
 #include <ctime>
 #include <langinfo.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "tr_scramble.h"
 
@@ -95,6 +96,19 @@ TConsole::TConsole(std::FILE* out) : FOut(out) {
     FFromLocal = OpenConverter("CP1252", FCharset);
     if (!FUtf8)
         FFixedToLocal = OpenConverter(FCharset, "UTF-8");
+
+    FMaskControls = ::isatty(::fileno(out)) == 1;
+    if (FMaskControls && !FUtf8) {
+        iconv_t toUtf8 = iconv_open("UTF-8", FCharset.c_str());
+        if (toUtf8 != kNoConverter) {
+            for (int b = 0x80; b < 0xA0; ++b) {
+                std::optional<std::string> utf8 = Convert(toUtf8, std::string(1, static_cast<char>(b)), 0, false);
+                FC1Byte[b - 0x80] = utf8 && utf8->size() == 2 && static_cast<unsigned char>((*utf8)[0]) == 0xC2 &&
+                                    static_cast<unsigned char>((*utf8)[1]) < 0xA0;
+            }
+            iconv_close(toUtf8);
+        }
+    }
 }
 
 TConsole::~TConsole() {
@@ -132,8 +146,36 @@ std::string TConsole::DateText(double date) const {
     return std::string(buffer, n);
 }
 
+std::string TConsole::Masked(const std::string& text) const {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            result += '?';
+        } else if (FUtf8 && c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            result += '?'; // U+0080 to U+009F, among them the one-character CSI
+            ++i;
+        } else if (!FUtf8 && c >= 0x80 && c < 0xA0 && FC1Byte[c - 0x80]) {
+            result += '?';
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 void TConsole::Line(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), FOut) != text.size() || std::fputc('\n', FOut) == EOF)
+    if (FMaskControls) {
+        Write(Masked(text));
+        return;
+    }
+    Write(text);
+}
+
+void TConsole::Write(const std::string& line) {
+    if (std::fwrite(line.data(), 1, line.size(), FOut) != line.size() || std::fputc('\n', FOut) == EOF)
         FFailed = true;
 }
 

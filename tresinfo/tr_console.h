@@ -29,12 +29,22 @@ public:
     // The system's short date form, or "(unbekannt)" before 1 January 1900.
     std::string DateText(double date) const;
 
-    // Writes one whole line, already in the locale's character set.
+    // Writes one whole line, already in the locale's character set. On a
+    // terminal every control character inside it is shown as "?", so a value
+    // from a key file cannot send the terminal escape sequences; redirected
+    // output is written byte for byte.
     void Line(const std::string& text = std::string());
+    // Whether lines are masked for a terminal (standard output is one).
+    bool MasksControls() const { return FMaskControls; }
+    // Hands what was written so far to the output.
+    void Flush() { std::fflush(FOut); }
     // True when every line reached the output.
     bool Finish();
 
 private:
+    std::string Masked(const std::string& text) const;
+    void Write(const std::string& line);
+
     std::string FCharset;
     bool FUtf8 = false;
     iconv_t FToLocal = reinterpret_cast<iconv_t>(-1);
@@ -42,4 +52,8 @@ private:
     iconv_t FFixedToLocal = reinterpret_cast<iconv_t>(-1);
     std::FILE* FOut;
     bool FFailed = false;
+    bool FMaskControls = false;
+    // Single-byte characters of the locale that are C1 controls (ISO 8859 and
+    // the like); UTF-8 handles its two-byte C1 sequences itself.
+    bool FC1Byte[32] = {};
 };

@@ -4,9 +4,11 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "dcp_wipe.h"
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_console.h"
+#include "tr_secretin.h"
 
 namespace {
 
@@ -29,6 +31,11 @@ const char* const kUsage[] = {
     "Bezeichnung:",
     "   Es werden alle Schlüssel aufgelistet, die den Wert <Bezeichnung> in der ",
     "   Schlüsselbezeichnung haben. Bei <Bezeichnung> = \"*\" wird alles aufgelistet.",
+    "",
+    "Masterpasswort:",
+    "   Bei <Masterpasswort> = \"-\" wird das Passwort von der Standardeingabe gelesen,",
+    "   am Terminal ohne Anzeige. Empfohlen: ein Passwort in der Befehlszeile können",
+    "   andere Benutzer des Rechners in der Prozessliste sehen.",
     "",
     "Tip für den Datenexport:",
     "   Folgende Zeile schreibt alle Informationen unverschlüsselt in die Zieldatei",
@@ -177,7 +184,6 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
         console.Line(console.Fixed("Datei ") + fileName + console.Fixed(" nicht gefunden."));
         return 0;
     }
-    std::optional<AnsiString> password = console.ToAnsi(args[1]);
     std::optional<AnsiString> action = console.ToAnsi(args[2]);
     std::optional<AnsiString> search = console.ToAnsi(args.size() > 3 ? args[3] : std::string());
 
@@ -190,22 +196,39 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
         WriteUsage(console);
         return 0;
     }
+
+    // "-" is no possible master password (far too short): it asks for the
+    // password on standard input instead.
+    std::optional<AnsiString> password;
+    if (args[1] == "-") {
+        console.Flush(); // the banner first, then the prompt
+        std::string typed = ReadSecretLine(0, stderr, "Masterpasswort: ");
+        password = console.ToAnsi(typed);
+        DCPFillSecure(typed.data(), typed.size(), 0);
+    } else {
+        password = console.ToAnsi(args[1]);
+    }
+
     bool listMode = action->find('S') != AnsiString::npos;
     bool allData = action->find('A') != AnsiString::npos;
 
+    // The password is compared as soon as the header is read, so a wrong one
+    // costs nothing of the body; a sealed file opens only with the right one. A
+    // password the file's code page cannot hold matches none, but the header
+    // still decides first whether this is a key file at all.
     TSecretList keys;
-    switch (keys.LoadFromFile(fileName)) {
-    case 1:
+    const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
+    if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
         return 0;
-    case 2:
+    }
+    if (result == lrNewerVersion) {
         WriteError(console, "Fehler: Unbekannte Dateiversion.");
         return 0;
-    default:
-        break;
     }
-    // A password the file's code page cannot hold matches no stored password.
-    if (!password || keys.MasterPassword() != *password) {
+    // A sealed file that refuses the password may also be damaged; its
+    // authentication cannot tell the two apart.
+    if (!password || result != lrLoaded) {
         WriteError(console, "Fehler: Falsches Passwort!");
         return 0;
     }

@@ -41,6 +41,10 @@ private slots:
     void RefusedWriteRaisesAndKeepsFile();
     void BatchedWrites();
     void PerUserFolder();
+    void UntouchedLinesStayByteForByte_data();
+    void UntouchedLinesStayByteForByte();
+    void FirstOfDuplicateNamesCounts();
+    void SeesChangesMadeByOthers();
 
 private:
     QTemporaryDir FDir;
@@ -222,6 +226,64 @@ void TestIniFile::PerUserFolder() {
     QCOMPARE(TtvIniFile(false).FileName(), TtvIniFile::ProgramIniName());
     QVERIFY(TtvIniFile::ProgramIniName().endsWith("/common_test_ini.ini"));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+void TestIniFile::UntouchedLinesStayByteForByte_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    // Another program's section in Latin-1 with CRLF line ends, written by us.
+    QTest::newRow("latin-1 and crlf")
+        << QByteArray("[Fremd]\r\nName=Gr\xf6\xdf" "e\r\n; Kommentar \xe4\r\n[Options]\r\nTop=1\r\n")
+        << QByteArray("[Fremd]\r\nName=Gr\xf6\xdf" "e\r\n; Kommentar \xe4\r\n[Options]\r\nTop=5\r\nLeft=7\r\n");
+    QTest::newRow("no final line end")
+        << QByteArray("[Options]\nTop=1\n[Fremd]\nA=\xff")
+        << QByteArray("[Options]\nTop=5\nLeft=7\n[Fremd]\nA=\xff");
+    QTest::newRow("new section after a last line without end")
+        << QByteArray("[Fremd]\r\nA=\xff")
+        << QByteArray("[Fremd]\r\nA=\xff\r\n[Options]\r\nTop=5\r\nLeft=7\r\n");
+    QTest::newRow("byte order mark")
+        << QByteArray("\xef\xbb\xbf[Options]\nTop=1\n")
+        << QByteArray("\xef\xbb\xbf[Options]\nTop=5\nLeft=7\n");
+}
+
+void TestIniFile::UntouchedLinesStayByteForByte() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    SetContent(FName, before);
+    TIniFile ini(FName);
+    QCOMPARE(ini.ReadInteger("options", "top", 0), 1 * before.contains("Top=1"));
+    ini.BeginUpdate();
+    ini.WriteInteger("Options", "Top", 5);
+    ini.WriteInteger("Options", "Left", 7);
+    ini.EndUpdate();
+    QCOMPARE(Content(FName), after);
+}
+
+void TestIniFile::FirstOfDuplicateNamesCounts() {
+    SetContent(FName, "[A]\nk=1\nK=2\n[a]\nk=3\nj=4\n");
+    TIniFile ini(FName);
+    QCOMPARE(ini.ReadString("A", "k", ""), "1");
+    QCOMPARE(ini.ReadString("A", "j", "none"), "none");
+    QCOMPARE(ini.ReadSections(), QStringList({"A", "a"}));
+    ini.WriteString("a", "K", "9");
+    QCOMPARE(Content(FName), QByteArray("[A]\nK=9\nK=2\n[a]\nk=3\nj=4\n"));
+    ini.DeleteKey("A", "k");
+    QCOMPARE(ini.ReadString("A", "k", ""), "2");
+}
+
+// The file is read once, but a change on disk (another instance saving its
+// settings) is seen by the next read.
+void TestIniFile::SeesChangesMadeByOthers() {
+    SetContent(FName, "[Options]\nTop=1\n");
+    TIniFile mine(FName);
+    QCOMPARE(mine.ReadInteger("Options", "Top", 0), 1);
+    TIniFile theirs(FName);
+    theirs.WriteInteger("Options", "Top", 2);
+    QCOMPARE(mine.ReadInteger("Options", "Top", 0), 2);
+    SetContent(FName, "[Options]\nTop=33\n");
+    QCOMPARE(mine.ReadInteger("Options", "Top", 0), 33);
+    QFile::remove(FName);
+    QCOMPARE(mine.ReadInteger("Options", "Top", 0), 0);
 }
 
 QTEST_MAIN(TestIniFile)

@@ -115,20 +115,29 @@ void TestMessageBox::ButtonsRoles() {
     QCOMPARE(box->EscapeButton() ? box->EscapeButton()->text() : QString(), escapeButton);
 }
 
+// Each caption the user reads gives its own result: the button is found by
+// what it says, not by the code it is expected to return.
 void TestMessageBox::ButtonResultCodes() {
-    const std::pair<TMessageButtons, int> table[] = {
-        {mbYes, mrYes},           {mbNo, mrNo},       {mbOK, mrOk},
-        {mbCancel, mrCancel},     {mbAbort, mrAbort}, {mbRetry, mrRetry},
-        {mbIgnore, mrIgnore},     {mbAll, mrAll},     {mbNoToAll, mrNoToAll},
-        {mbYesToAll, mrYesToAll},
+    const std::pair<const char*, int> table[] = {
+        {"&Ja", mrYes},          {"&Nein", mrNo},       {"Ok", mrOk},
+        {"Abbrechen", mrCancel}, {"Abbruch", mrAbort},  {"&Wiederholen", mrRetry},
+        {"&Ignorieren", mrIgnore}, {"&Alle", mrAll},    {"Nein für alle", mrNoToAll},
+        {"Ja für alle", mrYesToAll},
     };
-    for (const auto& [bit, code] : table) {
-        TBoxScript script({Press(code)});
+    for (const auto& [caption, code] : table) {
+        const QString text = QString::fromUtf8(caption);
+        TBoxScript script({[text](TwTvMessage& box) {
+            QPushButton* found = nullptr;
+            for (QPushButton* button : box.ButtonList())
+                if (button->text() == text)
+                    found = button;
+            QVERIFY2(found, qPrintable(text));
+            QTest::mouseClick(found, Qt::LeftButton);
+        }});
         QCOMPARE(ShowMessageBox("Kopf", "Text", mkWarning,
                                 TMessageButtons(mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry |
                                                 mbIgnore | mbAll | mbNoToAll | mbYesToAll)),
                  code);
-        Q_UNUSED(bit);
         QVERIFY(!script.Overrun);
     }
 }
@@ -207,12 +216,22 @@ void TestMessageBox::HelpButtonKeepsDialogOpen() {
     QCOMPARE(helpContext, 17);
 }
 
+// A text longer than the message area is cut at the area's end: the box keeps
+// the size it has for a short text and its buttons stay where they can be
+// reached, while the label still holds the whole text.
 void TestMessageBox::LongTextIsCutOff() {
-    auto box = CreateMessageBox("", QString("Sehr langer Text. ").repeated(200), mmMessage, mkError, mbOK, 0,
-                                -1, -1);
+    const QString text = QString("Sehr langer Text. ").repeated(200);
+    auto box = CreateMessageBox("", text, mmMessage, mkError, mbOK, 0, -1, -1);
+    auto shortBox = CreateMessageBox("", "Kurz.", mmMessage, mkError, mbOK, 0, -1, -1);
     box->show();
-    QCOMPARE(box->size(), QSize(416, 226));
-    QCOMPARE(box->txMessage->size(), QSize(353, 109));
+    shortBox->show();
+    QCOMPARE(box->size(), shortBox->size());
+    QCOMPARE(box->txMessage->size(), shortBox->txMessage->size());
+    QCOMPARE(box->txMessage->text(), text);
+    QVERIFY(box->txMessage->heightForWidth(box->txMessage->width()) > box->txMessage->height());
+    QPushButton* ok = box->FindButton(mrOk);
+    QVERIFY(ok && ok->isVisible());
+    QVERIFY(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
     QCOMPARE(box->Headline(), QString("Fehler"));
 }
 

@@ -1,3 +1,4 @@
+// Test time limit: 120 s
 #include "tr_class.h"
 
 #include <gtest/gtest.h>

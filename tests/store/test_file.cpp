@@ -1,4 +1,5 @@
 // Saving and loading key files in the current layout.
+// Test time limit: 180 s
 #include "file_test_util.h"
 #include "old_writer.h"
 #include "tr_class.h"

@@ -1,11 +1,16 @@
 // Replacing a file: the old content survives every failure, and what we create stays private.
 #include "tr_atomicfile.h"
 #include "tr_errors.h"
+#include "tr_syserror.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +149,77 @@ TEST_F(AtomicFileTest, KilledWriterLeavesOldOrNewContentNeverAMix) {
         const std::string now = ReadAll(Path("keys.trl"));
         EXPECT_TRUE(now == first || now == second) << "delay " << delayMicroseconds;
     }
+}
+
+TEST_F(AtomicFileTest, KilledSavesLeaveNoTemporaryFileAfterTheNextSave) {
+    const std::string content(200000, 'k');
+    WriteFileAtomically(Path("keys.trl"), content);
+    int leftBehind = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            for (;;)
+                WriteFileAtomically(Path("keys.trl"), content);
+        ::usleep(static_cast<useconds_t>(200 + 97 * round));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        leftBehind += static_cast<int>(Entries().size()) - 1;
+    }
+    // Unnamed temporary files vanish with their killed writer; only a kill
+    // between naming and rename can leave one, and the next save removes it.
+    const int probe = ::open(FDir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        EXPECT_LE(leftBehind, 3);
+    }
+    WriteFileAtomically(Path("keys.trl"), content);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"keys.trl"}));
+    EXPECT_EQ(ReadAll(Path("keys.trl")), content);
+}
+
+TEST_F(AtomicFileTest, NextSaveRemovesOnlyDeadSavesTemporaryFilesOfItsTarget) {
+    WritePlain(Path("keys.trl"), "old", 0600);
+    const std::vector<std::string> stale = {".keys.trl.Ab12cD", ".keys.trl.zzzzzz"};
+    const std::vector<std::string> kept = {".keys.trl.Held01", ".keys.trl.toolong7", ".other.trl.Ab12cD",
+                                           "keys.trl.Ab12cD"};
+    for (const std::string& name : stale)
+        WritePlain(Path(name), "stale", 0600);
+    for (const std::string& name : kept)
+        WritePlain(Path(name), "keep", 0600);
+    // A save still writing holds the lock on its temporary file.
+    const int held = ::open(Path(".keys.trl.Held01").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    WriteFileAtomically(Path("keys.trl"), "new");
+    ::close(held);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("keys.trl");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(ReadAll(Path("keys.trl")), "new");
+}
+
+// A German sentence is followed by the system's reason only when the system
+// has that reason in the user's language.
+TEST(SystemErrorText, InTheUsersLanguageOrNone) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "");
+    EXPECT_EQ(WithReason("Fehler beim Schreiben der Datei \"a\"", ENOSPC),
+              "Fehler beim Schreiben der Datei \"a\".");
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+        const std::string german = SystemErrorText(ENOSPC);
+        // Debian's glibc messages (libc-l10n) hold the German text.
+        EXPECT_EQ(german, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
+        EXPECT_EQ(WithReason("Fehler", ENOSPC), "Fehler: " + german);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Damaged and hostile key files: records end early, nothing crashes, and no count
 // makes the reader create more than the data holds.
+// Test time limit: 180 s
 #include "file_test_util.h"
 #include "old_writer.h"
 #include "tr_class.h"

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -323,13 +324,15 @@ void TestKeyList::IncrementalSearch() {
     f.Pane->SetSortColumn(3);
     f.Pane->ShowKeys(-1);
     QCOMPARE(f.Rows(), (QStringList{"c", "d", "b", "a"}));
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    f.View()->SetClock([&now] { return now; });
     f.View()->setFocus();
     f.View()->setCurrentIndex(f.Pane->Model().index(3, 0));
     QTest::keyClicks(f.View(), "12");
     QCOMPARE(f.Pane->SelectedKeyIndex(), 3);
     // Sorted by a date every row matches: typing looks for no particular key.
     f.Pane->SetSortColumn(5);
-    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    now = now.addMSecs(QApplication::keyboardInputInterval() + 1);
     f.View()->setCurrentIndex(f.Pane->Model().index(0, 0));
     QTest::keyClicks(f.View(), "d");
     QCOMPARE(f.View()->currentIndex().row(), 1);
@@ -578,10 +581,13 @@ void TestKeyList::PrintsTheKeyPageToPdf() {
     });
     f.Pane->PrintKey();
     QVERIFY(QFileInfo(pdf).size() > 0);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
-    if (!text.waitForFinished(10000) || text.exitCode() != 0)
-        QSKIP("pdftotext is not available");
+    QVERIFY(text.waitForFinished(30000));
+    QVERIFY2(text.exitStatus() == QProcess::NormalExit && text.exitCode() == 0,
+             qPrintable(QString::fromUtf8(text.readAllStandardError())));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* field : {"Girokonto", "max.muster", "R-4711", "https://bank.example"})
         QVERIFY2(printed.contains(field), qPrintable(printed));

@@ -6,6 +6,7 @@
 #include "tr_cattree.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
+#include "tr_recent.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -47,6 +48,7 @@ private slots:
     void partialBounds();
     void settingsRoundTrip();
     void recentFilesSettings();
+    void hostileRecentFileCounts();
     void enabledStates_data();
     void enabledStates();
     void statusTexts();
@@ -174,6 +176,34 @@ void TestMain::recentFilesSettings() {
     user.WriteInteger("Options", "MRUItems", 2);
     QCOMPARE(fixture.Create()->RecentFiles(),
              (QStringList{fixture.Path("new7.trl"), fixture.Path("new6.trl")}));
+}
+
+// Counts from a hand-edited settings file are brought into the range the
+// program uses (0 ... 10) before anything loops over them; start and exit
+// then read and write a handful of entries, not billions.
+void TestMain::hostileRecentFileCounts() {
+    TWindowFixture fixture;
+    {
+        TIniFile user = fixture.User();
+        user.WriteInteger("History", "Count", 2147483647);
+        user.WriteInteger("Options", "MRUItems", 2147483647);
+        user.WriteString("History", "File1", fixture.Path("a.trl"));
+        user.WriteString("History", "File11", fixture.Path("k.trl"));
+    }
+    {
+        auto window = fixture.Create();
+        QCOMPARE(window->RecentFiles(), QStringList{fixture.Path("a.trl")});
+    }
+    const TIniFile user = fixture.User();
+    QCOMPARE(user.ReadString("History", "File1", ""), fixture.Path("a.trl"));
+    QVERIFY(!user.ValueExists("History", "File2"));
+    QVERIFY(user.ValueExists("Options", "Width"));
+
+    for (const int count : {-5, 0, 11}) {
+        TRecentFiles files;
+        files.SetMaxCount(count);
+        QCOMPARE(files.MaxCount(), std::clamp(count, 0, TRecentFiles::kLargestMaxCount));
+    }
 }
 
 void TestMain::enabledStates_data() {

@@ -28,6 +28,7 @@ private slots:
     void fileLock();
     void readOnlyBit();
     void fileTypeRegistration();
+    void installedProgramUsesItsDesktopEntry();
     void desktopExecQuoting_data();
     void desktopExecQuoting();
     void errorReport_data();
@@ -185,8 +186,49 @@ void TestMainUnits::fileTypeRegistration() {
     RegisterFileType(QStringLiteral("/elsewhere/tresafe"));
     QVERIFY(!QFile::exists(FileTypeDesktopEntryPath()));
 
-    UnregisterFileType();
+    UnregisterFileType(QStringLiteral("/elsewhere/tresafe"));
     QVERIFY(!QFile::exists(FileTypeMimePackagePath()));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// An installed program has its desktop entry and MIME type from the
+// installation; registering writes nothing per user that would hide them.
+void TestMainUnits::installedProgramUsesItsDesktopEntry() {
+    QTemporaryDir data, prefix;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString program = prefix.filePath("bin/tresafe");
+    const QString entry = prefix.filePath("share/applications/tresafe.desktop");
+    for (const QString& file : {program, entry}) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    // Installed, but in a folder the desktop does not read: not an installation it knows.
+    qputenv("XDG_DATA_DIRS", "/usr/share");
+    QCOMPARE(InstalledDesktopEntry(program), QString());
+    qputenv("XDG_DATA_DIRS", QFile::encodeName("/usr/share:" + prefix.filePath("share")));
+    QCOMPARE(InstalledDesktopEntry(program), QFileInfo(entry).canonicalFilePath());
+    QCOMPARE(InstalledDesktopEntry(prefix.filePath("tresafe")), QString());
+
+    RegisterFileType(program, 1);
+    QVERIFY(!QFile::exists(FileTypeDesktopEntryPath()));
+    QVERIFY(!QFile::exists(FileTypeMimePackagePath()));
+    UnregisterFileType(program);
+    QVERIFY(QFile::exists(entry));
+
+    // Installed into the user's own data folder: removing the registration
+    // leaves the installation's entry alone.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(prefix.filePath("share")));
+    const QString mime = prefix.filePath("share/mime/packages/x-tresoria.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(mime).path()));
+    QFile mimeFile(mime);
+    QVERIFY(mimeFile.open(QIODevice::WriteOnly));
+    mimeFile.close();
+    UnregisterFileType(program);
+    QVERIFY(QFile::exists(entry));
+    QVERIFY(QFile::exists(mime));
+    qunsetenv("XDG_DATA_DIRS");
     qunsetenv("XDG_DATA_HOME");
 }
 

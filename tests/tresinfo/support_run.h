@@ -8,6 +8,7 @@ struct TRunResult {
     std::string Out;
     std::string Err;
     int ExitCode = -1;
+    bool EchoAfter = false; // on a terminal: echo is on again when the tool has ended
 };
 
 struct TRunOptions {
@@ -16,6 +17,7 @@ struct TRunOptions {
     std::string LocPath;                // LOCPATH for locales built by the test
     bool AsNobody = false;              // drop root rights (so file modes apply)
     bool CloseStdout = false;           // stdout on a full device
+    std::string Input;                  // standard input (empty: /dev/null)
 
     TRunOptions& InLocale(const std::string& locale, const std::string& locPath = std::string()) {
         Locale = locale;
@@ -34,9 +36,24 @@ struct TRunOptions {
         CloseStdout = true;
         return *this;
     }
+    TRunOptions& WithInput(const std::string& input) {
+        Input = input;
+        return *this;
+    }
 };
 
 TRunResult RunTresinfo(const std::vector<std::string>& args, const TRunOptions& options = {});
+
+// Runs the tool on a terminal (a pseudo-terminal that passes output bytes
+// unchanged and echoes input as a terminal does). When typed is not empty it
+// is typed once the tool's prompt has appeared. Out holds all the terminal
+// showed, echo included.
+TRunResult RunTresinfoOnTerminal(const std::vector<std::string>& args, const std::string& typed = std::string(),
+                                 const TRunOptions& options = {});
+
+// Whether the tool can run as the unprivileged user of DropRoot: not when the
+// build tree lies in a folder other users cannot enter (a private clone).
+bool OtherUsersCanRunTresinfo();
 
 // A fresh folder below the temporary folder, removed by the caller.
 std::string MakeTempDir(const std::string& tag);

@@ -1,14 +1,17 @@
 // Drives the real tresinfo binary on key files written by the store.
+// Test time limit: 240 s
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support_run.h"
 #include "tr_class.h"
+#include "tr_sealed.h"
 
 namespace {
 
@@ -32,6 +35,11 @@ const std::string kUsage =
     "Bezeichnung:\n"
     "   Es werden alle Schlüssel aufgelistet, die den Wert <Bezeichnung> in der \n"
     "   Schlüsselbezeichnung haben. Bei <Bezeichnung> = \"*\" wird alles aufgelistet.\n"
+    "\n"
+    "Masterpasswort:\n"
+    "   Bei <Masterpasswort> = \"-\" wird das Passwort von der Standardeingabe gelesen,\n"
+    "   am Terminal ohne Anzeige. Empfohlen: ein Passwort in der Befehlszeile können\n"
+    "   andere Benutzer des Rechners in der Prozessliste sehen.\n"
     "\n"
     "Tip für den Datenexport:\n"
     "   Folgende Zeile schreibt alle Informationen unverschlüsselt in die Zieldatei\n"
@@ -85,11 +93,30 @@ protected:
         add(kFortyChars, "v", "w", 2);
         add("Kurz", "k", "", 0);
         list.SaveToFile(FKeyFile);
+        // The same keys sealed, cheaply: the tool derives with the cost the file names.
+        const TSealCost cost = SealCostForNewKeys();
+        SetSealCostForNewKeys({1, 8});
+        FSealedFile = FDir + "/sealed.trl";
+        list.SaveToFile(FSealedFile, TKeyFileFormat::Sealed);
+        SetSealCostForNewKeys(cost);
 
         FEmptyFile = FDir + "/empty.trl";
         TSecretList empty;
         empty.SetMasterPassword("le?r");
         empty.SaveToFile(FEmptyFile);
+
+        // Values from elsewhere that a terminal would take for commands.
+        FControlsFile = FDir + "/controls.trl";
+        TSecretList hostile;
+        hostile.SetMasterPassword(kAnsiPassword);
+        auto key = std::make_unique<TSecret>(&hostile);
+        key->SetDescription("Esc\x1B]0;Titel\x07");
+        key->SetLogin("a\x1B[31mrot");
+        key->SetPassword("tab\there\xE4");
+        key->SetReference("del\x7F");
+        key->SetURL("\x80 Euro");
+        hostile.Add(std::move(key));
+        hostile.SaveToFile(FControlsFile);
 
         WriteBytes(FDir + "/text.trl", "Dies ist keine Schluesseldatei.\n");
         WriteBytes(FDir + "/newer.trl", std::string("TRS\x02\x35", 5) + std::string(64, '\0'));
@@ -100,7 +127,20 @@ protected:
         return RunTresinfo(args, options);
     }
 
-    static inline std::string FDir, FKeyFile, FEmptyFile;
+    // A Latin-1 locale built for the tests that need one (not every machine
+    // has one); empty when it cannot be built.
+    static std::string Latin1Locales() {
+        static std::string built = [] {
+            std::string locales = FDir + "/locales";
+            fs::create_directories(locales);
+            std::string build =
+                "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
+            return std::system(build.c_str()) == 0 ? locales : std::string();
+        }();
+        return built;
+    }
+
+    static inline std::string FDir, FKeyFile, FEmptyFile, FControlsFile, FSealedFile;
 };
 
 const std::string kBankBlockA =
@@ -169,6 +209,41 @@ TEST_F(TTresinfoTest, WrongPasswordPrintsNothingAboutAnyKey) {
             EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << password << " " << action;
             EXPECT_EQ(r.ExitCode, 0);
         }
+    }
+}
+
+TEST_F(TTresinfoTest, SealedFileNeedsItsPassword) {
+    for (const char* action : {"A", "S", "PL"}) {
+        TRunResult classic = Run({FKeyFile, kPassword, action, "*"});
+        TRunResult sealed = Run({FSealedFile, kPassword, action, "*"});
+        EXPECT_EQ(sealed.Out, classic.Out) << action;
+        EXPECT_EQ(sealed.ExitCode, 0);
+    }
+    const std::string bytes = [] {
+        std::ifstream in(FSealedFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 4;
+    WriteBytes(FDir + "/flipped.trl", flipped);
+    std::string hostile = bytes;
+    hostile.replace(6, 4, "\xff\xff\xff\xff");
+    WriteBytes(FDir + "/hostile.trl", hostile);
+    WriteBytes(FDir + "/short.trl", bytes.substr(0, 20));
+    const std::string wrong = "\nFehler: Falsches Passwort!\n";
+    const std::string damaged = "\nFehler: Header beschädigt oder falsches Dateiformat.\n";
+    const struct {
+        std::string File, Password, Out;
+    } cases[] = {
+        {FSealedFile, "Schlüssel", wrong},           {FSealedFile, "Schl😀ssel!", wrong},
+        {FDir + "/flipped.trl", kPassword, wrong},   {FDir + "/hostile.trl", kPassword, damaged},
+        {FDir + "/short.trl", kPassword, damaged},
+    };
+    for (const auto& c : cases) {
+        TRunResult r = Run({c.File, c.Password, "A", "*"});
+        EXPECT_EQ(r.Out, kBanner + c.Out) << c.File << " " << c.Password;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.ExitCode, 0);
     }
 }
 
@@ -246,11 +321,8 @@ TEST_F(TTresinfoTest, PlainAsciiLocaleWritesUtf8AndItsOwnDateForm) {
 }
 
 TEST_F(TTresinfoTest, EightBitLocaleConvertsArgumentsAndOutput) {
-    // A Latin-1 locale built for this test only (not every machine has one).
-    std::string locales = FDir + "/locales";
-    fs::create_directories(locales);
-    std::string build = "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
-    if (std::system(build.c_str()) != 0)
+    std::string locales = Latin1Locales();
+    if (locales.empty())
         GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-1";
     TRunOptions latin1 = TRunOptions().InLocale("de_DE.ISO-8859-1", locales);
     TRunResult r = Run({FKeyFile, "Schl\xFCssel!", "L", "\xE4rger"}, latin1);
@@ -274,7 +346,18 @@ TEST_F(TTresinfoTest, EmptyFileAndTheCurrentFolder) {
     }
 }
 
-TEST_F(TTresinfoTest, FileThatCannotBeReadOrOutputThatCannotBeWrittenFails) {
+TEST_F(TTresinfoTest, OutputThatCannotBeWrittenFails) {
+    TRunResult r = Run({FKeyFile, kPassword, "A", "*"}, TRunOptions().FullStdout());
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Err, "");
+}
+
+TEST_F(TTresinfoTest, FileThatCannotBeReadFails) {
+    // Root reads every file, so the tool runs as another user, who must be
+    // able to reach the program in the build tree.
+    if (!OtherUsersCanRunTresinfo())
+        GTEST_SKIP() << "the build tree lies in a folder that other users cannot enter (" << TRESINFO_PATH
+                     << "), so tresinfo cannot run as another user here";
     std::string locked = FDir + "/locked.trl";
     fs::copy_file(FKeyFile, locked, fs::copy_options::overwrite_existing);
     ::chmod(locked.c_str(), 0);
@@ -283,10 +366,68 @@ TEST_F(TTresinfoTest, FileThatCannotBeReadOrOutputThatCannotBeWrittenFails) {
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_NE(r.Err, "");
     EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+}
 
-    r = Run({FKeyFile, kPassword, "A", "*"}, TRunOptions().FullStdout());
-    EXPECT_NE(r.ExitCode, 0);
-    EXPECT_NE(r.Err, "");
+TEST_F(TTresinfoTest, TerminalShowsControlCharactersAsQuestionMarks) {
+    const std::vector<std::string> args = {FControlsFile, kPassword, "LPRO", "*"};
+    // Redirected output is an export: every byte as the file holds it.
+    EXPECT_EQ(Run(args).Out, kBanner + "\n[Esc\x1B]0;Titel\x07]\n  Login:     a\x1B[31mrot\n"
+                                       "  Passwort:  tab\there\xC3\xA4\n  Referenz:  del\x7F\n  Ort:       € Euro\n");
+    // On a terminal C0 controls and DEL show as "?"; umlauts and "€" stay.
+    TRunResult r = RunTresinfoOnTerminal(args);
+    EXPECT_EQ(r.Out, kBanner + "\n[Esc?]0;Titel?]\n  Login:     a?[31mrot\n"
+                               "  Passwort:  tab?here\xC3\xA4\n  Referenz:  del?\n  Ort:       € Euro\n");
+    EXPECT_EQ(r.ExitCode, 0);
+    // The file name is written as given; its C1 controls (here the one-byte CSI) go too.
+    r = RunTresinfoOnTerminal({"x\x1B[2J\xC2\x9B" "2J\xC3\x9F", kPassword, "L", "*"}, "", TRunOptions().InFolder("/tmp"));
+    EXPECT_EQ(r.Out, kBanner + "\nDatei /tmp/x?[2J?2J\xC3\x9F nicht gefunden.\n");
+
+    // In an 8-bit locale the C1 controls are single bytes.
+    std::string locales = Latin1Locales();
+    if (locales.empty())
+        GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-1";
+    TRunOptions latin1 = TRunOptions().InLocale("de_DE.ISO-8859-1", locales).InFolder("/tmp");
+    const std::string banner =
+        "\nTresoriaInfo - 1.01 - Auskunft aus Tresoria-Schl\xFCsseldateien, (c) die Tresoria-Entwickler\n";
+    const std::vector<std::string> latin1Args = {FControlsFile, "Schl\xFCssel!", "P", "*"};
+    EXPECT_EQ(Run(latin1Args, latin1).Out, banner + "\n[Esc\x1B]0;Titel\x07]\n  Passwort:  tab\there\xE4\n");
+    EXPECT_EQ(RunTresinfoOnTerminal(latin1Args, "", latin1).Out,
+              banner + "\n[Esc?]0;Titel?]\n  Passwort:  tab?here\xE4\n");
+    r = RunTresinfoOnTerminal({"x\x9B" "2J\xDF", kPassword, "L", "*"}, "", latin1);
+    EXPECT_EQ(r.Out, banner + "\nDatei /tmp/x?2J\xDF nicht gefunden.\n");
+}
+
+TEST_F(TTresinfoTest, PasswordDashReadsTheFirstLineOfStandardInput) {
+    const std::string found = "\n[Bank Online]\n  Login:     max\n";
+    const std::string wrong = "\nFehler: Falsches Passwort!\n";
+    const struct {
+        std::string Input, Out;
+    } cases[] = {
+        {kPassword + "\n", found},
+        {kPassword + "\r\n", found},
+        {kPassword, found}, // no line end before the input ends
+        {kPassword + "\nmehr\n", found},
+        {"schlüssel!\n", wrong},
+        {"\n" + kPassword + "\n", wrong},
+        {"", wrong},
+        {std::string(100000, 'x'), wrong}, // a line without end is cut, not taken whole
+    };
+    for (const auto& c : cases) {
+        TRunResult r = Run({FKeyFile, "-", "L", "online"}, TRunOptions().WithInput(c.Input));
+        EXPECT_EQ(r.Out, kBanner + c.Out) << c.Input.substr(0, 20);
+        EXPECT_EQ(r.Err, "") << "no prompt when the input is no terminal";
+        EXPECT_EQ(r.ExitCode, 0);
+    }
+    // Nothing is read when the run ends before the password is needed.
+    EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out, kBanner + kUsage);
+}
+
+TEST_F(TTresinfoTest, PasswordTypedOnATerminalIsNotEchoed) {
+    TRunResult r = RunTresinfoOnTerminal({FKeyFile, "-", "L", "online"}, kPassword + "\n");
+    // The banner comes before the prompt; the Enter key still moves to a new line.
+    EXPECT_EQ(r.Out, kBanner + "Masterpasswort: \n\n[Bank Online]\n  Login:     max\n");
+    EXPECT_TRUE(r.EchoAfter) << "the terminal echoes again after the run";
+    EXPECT_EQ(r.ExitCode, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tr_filetype.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,19 @@ void UpdateDatabases() {
 
 } // namespace
 
+QString InstalledDesktopEntry(const QString& programPath) {
+    const QFileInfo program(programPath);
+    const QFileInfo share(program.canonicalPath() + QStringLiteral("/../share"));
+    const QString entry = share.canonicalFilePath() + QStringLiteral("/applications/tresafe.desktop");
+    if (share.canonicalFilePath().isEmpty() || !QFileInfo::exists(entry))
+        return QString();
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        if (QFileInfo(folder).canonicalFilePath() == share.canonicalFilePath())
+            return entry;
+    }
+    return QString();
+}
+
 QString FileTypeMimePackagePath() {
     return DataHome() + QStringLiteral("/mime/packages/x-tresoria.xml");
 }
@@ -101,7 +115,7 @@ bool IsFileTypeRegistered() {
 }
 
 void RegisterFileType(const QString& programPath, int iconIndex) {
-    if (IsFileTypeRegistered())
+    if (!InstalledDesktopEntry(programPath).isEmpty() || IsFileTypeRegistered())
         return;
     InstallIcon(":/icons/tresafe.svg", "tresafe");
     InstallIcon(":/icons/keyfile.svg", "application-x-tresoria");
@@ -113,7 +127,13 @@ void RegisterFileType(const QString& programPath, int iconIndex) {
     UpdateDatabases();
 }
 
-void UnregisterFileType() {
+void UnregisterFileType(const QString& programPath) {
+    // Installed into the user's own data folder (prefix ~/.local): these are
+    // the installation's files, not a registration.
+    const QString installed = InstalledDesktopEntry(
+        programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath);
+    if (!installed.isEmpty() && installed == QFileInfo(FileTypeDesktopEntryPath()).canonicalFilePath())
+        return;
     QFile::remove(FileTypeMimePackagePath());
     QFile::remove(FileTypeDesktopEntryPath());
     UpdateDatabases();
