@@ -91,11 +91,14 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
     const std::string native = NativePath(path);
     TLoadOutcome outcome;
     outcome.Result = ProbeKeyFile(native).Result;
-    if (outcome.Result != lrLoaded)
+    if (outcome.Result != lrLoaded && outcome.Result != lrNeedsPassword)
         return outcome;
+    const auto isWrong = [](TLoadResult result) {
+        return result == lrWrongPassword || result == lrWrongPasswordOrDamaged;
+    };
     if (first) {
         outcome.Result = into.LoadFromFile(native, *first);
-        if (outcome.Result != lrWrongPassword) {
+        if (!isWrong(outcome.Result)) {
             outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
             return outcome;
         }
@@ -107,7 +110,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
             return outcome;
         }
         outcome.Result = into.LoadFromFile(native, password);
-        if (outcome.Result != lrWrongPassword)
+        if (!isWrong(outcome.Result))
             break;
     }
     outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();

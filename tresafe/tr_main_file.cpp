@@ -43,9 +43,11 @@ void WarnLoadOutcome(const TwDocument::TLoadOutcome& outcome) {
         Warn(kStrNewerVersionHead, kStrNewerVersionText);
         break;
     case lrWrongPassword:
+    case lrWrongPasswordOrDamaged:
         ShowWrongPasswordBox();
         break;
     case lrLoaded:
+    case lrNeedsPassword: // the document always loads with a password
         break;
     }
 }
