@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -148,10 +149,11 @@ std::string BuildLargeBody(int keys) {
 int PeakChild(const char* mode, const char* file) {
     const long before = MaxRssKb();
     TSecretList list;
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time: on a shared machine the wall clock says more about the neighbours.
+    const std::clock_t start = std::clock();
     const TLoadResult result =
         std::strcmp(mode, "password") == 0 ? list.LoadFromFile(file, kPassword) : list.LoadFromFile(file);
-    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("%d %ld %ld %.3f\n", int(result), before, MaxRssKb(), seconds);
     return 0;
 }
@@ -173,7 +175,7 @@ void ReportDevicesAndLargeBodies(const char* self) {
         int result = 0;
         double peak = 0, seconds = 0;
         if (RunChild(self, "none", device, result, peak, seconds))
-            std::printf("%s: result %d after %.3f ms, peak memory %.2f MB above the process start\n", device,
+            std::printf("%s: result %d after %.3f ms processor time, peak memory %.2f MB above the process start\n", device,
                         result, seconds * 1000, peak);
     }
     for (int keys : {1000, 4000, 8000}) {
@@ -182,7 +184,7 @@ void ReportDevicesAndLargeBodies(const char* self) {
         int result = 0;
         double peak = 0, seconds = 0;
         if (RunChild(self, "password", name, result, peak, seconds))
-            std::printf("large body %.0f MB (%d keys): load %.2f s (%.0f MB/s), peak memory %.0f MB = %.2f x the "
+            std::printf("large body %.0f MB (%d keys): load %.2f s processor time (%.0f MB/s), peak memory %.0f MB = %.2f x the "
                         "file (result %d)\n",
                         fileMb, keys, seconds, fileMb / seconds, peak, peak / fileMb, result);
         std::filesystem::remove(name);

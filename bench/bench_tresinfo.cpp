@@ -18,9 +18,7 @@ namespace {
 
 const char* const kPassword = "Bench-Passwort";
 
-const std::string& KeyFile() {
-    static const std::string fileName = [] {
-        std::string name = "/tmp/bench_tresinfo_" + std::to_string(::getpid()) + ".trl";
+void WriteKeyFile(const std::string& name) {
         TSecretList list;
         list.SetMasterPassword(kPassword);
         for (int c = 0; c < 20; ++c)
@@ -41,6 +39,12 @@ const std::string& KeyFile() {
             list.Add(std::move(key));
         }
         list.SaveToFile(name);
+}
+
+const std::string& KeyFile() {
+    static const std::string fileName = [] {
+        std::string name = "/tmp/bench_tresinfo_" + std::to_string(::getpid()) + ".trl";
+        WriteKeyFile(name);
         std::atexit([] { std::remove(KeyFile().c_str()); });
         return name;
     }();
@@ -104,4 +108,14 @@ BENCHMARK(BM_AllDataOfAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // --write-file PATH: only writes the key file, for bench/peer_side_by_side.sh.
+    if (argc == 3 && std::string(argv[1]) == "--write-file") {
+        WriteKeyFile(argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

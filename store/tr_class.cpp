@@ -1,9 +1,12 @@
 #include "tr_class.h"
 
+#include "dcp_wipe.h"
 #include "tr_class_internal.h"
 #include "tr_config.h"
 #include "tr_sealed.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 using namespace TrClassDetail;
@@ -55,53 +58,352 @@ bool EqualsIgnoringAsciiCase(const AnsiString& a, const AnsiString& b) {
 } // namespace
 
 // ---------------------------------------------------------------------------
+// TSecretFields
+//
+// Block layout: one byte for the form, the length of the remarks as a 32-bit
+// number (a damaged file or a caller may hold more than the file can store;
+// CheckFileLimits refuses it when saving), then in the general form the lengths
+// of the seven fixed fields as 16-bit numbers, and the bytes of the fixed fields
+// in TSecretField order with the remarks last. Nearly every key holds its fixed
+// fields at the widths the file stores them; its block has the short form, which
+// leaves those lengths out.
+
+namespace {
+
+constexpr int kRemarksSlot = kSecretFieldCount - 1;
+constexpr char kStandardForm = 0;
+constexpr char kGeneralForm = 1;
+constexpr std::size_t kStandardHeaderSize = 1 + 4;
+constexpr std::size_t kGeneralHeaderSize = kStandardHeaderSize + 2 * (kSecretFieldCount - 1);
+// The widths the key file stores, by slot: description, login, password,
+// reference, place, creation and expiration date.
+constexpr std::array<std::size_t, kSecretFieldCount - 1> kStandardWidths = {
+    kTextWidth, kTextWidth, kTextWidth, kTextWidth, kUrlWidth, 3, 3};
+
+// The remarks are stored last so that the fixed fields have 16-bit lengths.
+constexpr int SlotOf(TSecretField field) {
+    const int f = static_cast<int>(field);
+    const int remarks = static_cast<int>(TSecretField::Remarks);
+    return f == remarks ? kRemarksSlot : (f < remarks ? f : f - 1);
+}
+
+constexpr TSecretField FieldOf(int slot) {
+    const int remarks = static_cast<int>(TSecretField::Remarks);
+    return slot == kRemarksSlot ? TSecretField::Remarks : static_cast<TSecretField>(slot < remarks ? slot : slot + 1);
+}
+
+// A copy of a block of the given size; null for none.
+std::unique_ptr<char[]> CopyBlock(const char* block, std::size_t size) {
+    if (block == nullptr)
+        return nullptr;
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(copy.get(), block, size);
+    return copy;
+}
+
+std::size_t HeaderSize(const char* block) {
+    return block[0] == kStandardForm ? kStandardHeaderSize : kGeneralHeaderSize;
+}
+
+std::size_t SlotLength(const char* block, int slot) {
+    if (slot == kRemarksSlot) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, block + 1, 4);
+        return length;
+    }
+    if (block[0] == kStandardForm)
+        return kStandardWidths[static_cast<std::size_t>(slot)];
+    std::uint16_t length = 0;
+    std::memcpy(&length, block + kStandardHeaderSize + 2 * slot, 2);
+    return length;
+}
+
+} // namespace
+
+TSecretFields::TSecretFields(const std::array<std::string_view, kSecretFieldCount>& values) {
+    Build(values);
+}
+
+TSecretFields::TSecretFields(const TSecretFields& other) {
+    *this = other;
+}
+
+TSecretFields& TSecretFields::operator=(const TSecretFields& other) {
+    if (this != &other)
+        FBlock = CopyBlock(other.FBlock.get(), other.FBlock ? other.BlockSize() : 0);
+    return *this;
+}
+
+void TSecretFields::Build(const std::array<std::string_view, kSecretFieldCount>& values) {
+    bool standard = true;
+    std::size_t bytes = 0;
+    for (int slot = 0; slot < kSecretFieldCount; ++slot) {
+        const std::size_t length = values[static_cast<std::size_t>(FieldOf(slot))].size();
+        if (slot != kRemarksSlot && length > 0xFFFF)
+            throw ELimitError("Ein Feld eines Schlüssels ist zu lang: höchstens 65535 Zeichen können gehalten werden.");
+        if (slot == kRemarksSlot && length > 0xFFFFFFFFu)
+            throw ELimitError("Die Anmerkungen sind zu lang.");
+        if (slot != kRemarksSlot && length != kStandardWidths[static_cast<std::size_t>(slot)])
+            standard = false;
+        bytes += length;
+    }
+    const std::size_t header = standard ? kStandardHeaderSize : kGeneralHeaderSize;
+    auto block = std::make_unique_for_overwrite<char[]>(header + bytes);
+    block[0] = standard ? kStandardForm : kGeneralForm;
+    char* out = block.get() + header;
+    for (int slot = 0; slot < kSecretFieldCount; ++slot) {
+        const std::string_view value = values[static_cast<std::size_t>(FieldOf(slot))];
+        if (slot == kRemarksSlot) {
+            const auto length = static_cast<std::uint32_t>(value.size());
+            std::memcpy(block.get() + 1, &length, 4);
+        } else if (!standard) {
+            const auto length = static_cast<std::uint16_t>(value.size());
+            std::memcpy(block.get() + kStandardHeaderSize + 2 * slot, &length, 2);
+        }
+        if (!value.empty())
+            std::memcpy(out, value.data(), value.size());
+        out += value.size();
+    }
+    FBlock = std::move(block);
+}
+
+std::size_t TSecretFields::Offset(int slot) const {
+    std::size_t offset = HeaderSize(FBlock.get());
+    for (int s = 0; s < slot; ++s)
+        offset += SlotLength(FBlock.get(), s);
+    return offset;
+}
+
+std::size_t TSecretFields::BlockSize() const {
+    return Offset(kRemarksSlot) + SlotLength(FBlock.get(), kRemarksSlot);
+}
+
+std::size_t TSecretFields::Length(TSecretField field) const {
+    return FBlock ? SlotLength(FBlock.get(), SlotOf(field)) : 0;
+}
+
+std::string_view TSecretFields::Get(TSecretField field) const {
+    if (!FBlock)
+        return {};
+    const int slot = SlotOf(field);
+    return {FBlock.get() + Offset(slot), SlotLength(FBlock.get(), slot)};
+}
+
+char* TSecretFields::Data(TSecretField field) {
+    return FBlock ? FBlock.get() + Offset(SlotOf(field)) : nullptr;
+}
+
+void TSecretFields::Set(TSecretField field, std::string_view value) {
+    std::array<std::string_view, kSecretFieldCount> values;
+    for (int f = 0; f < kSecretFieldCount; ++f)
+        values[static_cast<std::size_t>(f)] = Get(static_cast<TSecretField>(f));
+    values[static_cast<std::size_t>(field)] = value;
+    Build(values); // value may point into the old block: it is freed only now
+}
+
+// ---------------------------------------------------------------------------
+// TSecretHistory
+//
+// Block layout: the size of what follows, then every line as its length and its
+// bytes; sizes and lengths are 7 bits per byte, low bits first, the high bit
+// saying that more follow (one byte for a length below 128).
+
+namespace {
+
+void PutSize(char*& out, std::size_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+}
+
+std::size_t SizeOfSize(std::size_t value) {
+    std::size_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+std::size_t GetSize(const char*& in) {
+    std::size_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return value;
+    }
+}
+
+} // namespace
+
+template <class It> void TSecretHistory::Build(It first, It last) {
+    std::size_t body = 0;
+    for (It it = first; it != last; ++it)
+        body += SizeOfSize(it->size()) + it->size();
+    if (first == last) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(SizeOfSize(body) + body);
+    char* out = block.get();
+    PutSize(out, body);
+    for (It it = first; it != last; ++it) {
+        PutSize(out, it->size());
+        if (!it->empty())
+            std::memcpy(out, it->data(), it->size());
+        out += it->size();
+    }
+    FBlock = std::move(block);
+}
+
+TSecretHistory::TSecretHistory(const TSecretHistory& other) {
+    *this = other;
+}
+
+TSecretHistory& TSecretHistory::operator=(const TSecretHistory& other) {
+    if (this != &other) {
+        const char* block = other.FBlock.get();
+        FBlock = CopyBlock(block, block ? static_cast<std::size_t>(other.Body() - block) + other.BodySize() : 0);
+    }
+    return *this;
+}
+
+TSecretHistory& TSecretHistory::operator=(std::initializer_list<AnsiString> lines) {
+    Build(lines.begin(), lines.end());
+    return *this;
+}
+
+TSecretHistory& TSecretHistory::operator=(const std::vector<AnsiString>& lines) {
+    Build(lines.begin(), lines.end());
+    return *this;
+}
+
+std::size_t TSecretHistory::BodySize() const {
+    if (!FBlock)
+        return 0;
+    const char* in = FBlock.get();
+    return GetSize(in);
+}
+
+const char* TSecretHistory::Body() const {
+    const char* in = FBlock.get();
+    if (in)
+        GetSize(in);
+    return in;
+}
+
+TSecretHistory::const_iterator TSecretHistory::begin() const {
+    return const_iterator(Body());
+}
+
+TSecretHistory::const_iterator TSecretHistory::end() const {
+    const char* body = Body();
+    return const_iterator(body ? body + BodySize() : nullptr);
+}
+
+AnsiString TSecretHistory::const_iterator::operator*() const {
+    const char* in = FAt;
+    const std::size_t length = GetSize(in);
+    return AnsiString(in, length);
+}
+
+TSecretHistory::const_iterator& TSecretHistory::const_iterator::operator++() {
+    const std::size_t length = GetSize(FAt);
+    FAt += length;
+    return *this;
+}
+
+std::size_t TSecretHistory::size() const {
+    std::size_t count = 0;
+    for (auto it = begin(), last = end(); it != last; ++it)
+        ++count;
+    return count;
+}
+
+AnsiString TSecretHistory::operator[](std::size_t index) const {
+    auto it = begin();
+    for (std::size_t i = 0; i < index; ++i)
+        ++it;
+    return *it;
+}
+
+void TSecretHistory::push_back(const AnsiString& line) {
+    std::vector<AnsiString> lines(begin(), end());
+    lines.push_back(line);
+    Build(lines.begin(), lines.end());
+}
+
+void TSecretHistory::assign(std::size_t count, const AnsiString& line) {
+    const std::vector<AnsiString> lines(count, line);
+    Build(lines.begin(), lines.end());
+}
+
+void TSecretHistory::SetText(std::string_view text) {
+    // Calls f(start, length) for every line.
+    auto lines = [&text](auto f) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) {
+                f(start, text.size() - start);
+                return;
+            }
+            f(start, end - start);
+            start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+    };
+    std::size_t body = 0;
+    lines([&](std::size_t, std::size_t length) { body += SizeOfSize(length) + length; });
+    if (body == 0) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(SizeOfSize(body) + body);
+    char* out = block.get();
+    PutSize(out, body);
+    lines([&](std::size_t start, std::size_t length) {
+        PutSize(out, length);
+        std::memcpy(out, text.data() + start, length);
+        out += length;
+    });
+    FBlock = std::move(block);
+}
+
+bool TSecretHistory::operator==(const TSecretHistory& other) const {
+    // Equal lines make equal blocks.
+    auto blockSize = [](const TSecretHistory& h) {
+        return h.FBlock ? static_cast<std::size_t>(h.Body() - h.FBlock.get()) + h.BodySize() : 0;
+    };
+    const std::size_t size = blockSize(*this);
+    return size == blockSize(other) && (size == 0 || std::memcmp(FBlock.get(), other.FBlock.get(), size) == 0);
+}
+
+bool TSecretHistory::operator==(const std::vector<AnsiString>& other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+// ---------------------------------------------------------------------------
 // TSecret
 
 TSecret::TSecret(TSecretList* owner) : FOwner(owner) {
     const AnsiString key = KeyOf(FOwner);
     const AnsiString blank40 = ScrambleText(FitText("", kTextWidth), key);
-    FLogin = FPassword = FReference = FDescription = blank40;
-    FURL = ScrambleText(FitText("", kUrlWidth), key);
-    FCreationDate = FExpirationDate = ScrambleText(PackDate(0), key);
+    const AnsiString blankUrl = ScrambleText(FitText("", kUrlWidth), key);
+    const AnsiString noDate = ScrambleText(PackDate(0), key);
+    FFields = TSecretFields({blank40, blank40, blank40, blank40, std::string_view(), blankUrl, noDate, noDate});
 }
 
 TSecret::TSecret(TSecretList* owner, const TSecret& like)
-    : Icon(like.Icon), History(like.History), FOwner(owner), FLogin(like.FLogin), FPassword(like.FPassword),
-      FReference(like.FReference), FDescription(like.FDescription), FRemarks(like.FRemarks), FURL(like.FURL),
-      FCreationDate(like.FCreationDate), FExpirationDate(like.FExpirationDate), FCategory(like.FCategory) {}
+    : Icon(like.Icon), History(like.History), FOwner(owner), FFields(like.FFields), FCategory(like.FCategory) {}
 
-AnsiString& TSecret::HeldRef(TSecretField field) {
-    switch (field) {
-    case TSecretField::Description:
-        return FDescription;
-    case TSecretField::Login:
-        return FLogin;
-    case TSecretField::Password:
-        return FPassword;
-    case TSecretField::Reference:
-        return FReference;
-    case TSecretField::Remarks:
-        return FRemarks;
-    case TSecretField::URL:
-        return FURL;
-    case TSecretField::CreationDate:
-        return FCreationDate;
-    case TSecretField::ExpirationDate:
-        return FExpirationDate;
-    }
-    throw EListError("Unbekanntes Feld");
-}
-
-const AnsiString& TSecret::Held(TSecretField field) const {
-    return const_cast<TSecret*>(this)->HeldRef(field);
-}
-
-void TSecret::SetHeld(TSecretField field, const AnsiString& held) {
-    HeldRef(field) = held;
-}
+TSecret::TSecret(TSecretList* owner, const std::array<std::string_view, kSecretFieldCount>& held)
+    : FOwner(owner), FFields(held) {}
 
 AnsiString TSecret::HeldForFile(TSecretField field) const {
-    const AnsiString& held = Held(field);
+    const AnsiString held(Held(field));
     switch (field) {
     case TSecretField::Remarks:
         return held;
@@ -116,11 +418,11 @@ AnsiString TSecret::HeldForFile(TSecretField field) const {
 }
 
 AnsiString TSecret::Get(TSecretField field) const {
-    return TrimTrailingBlanks(ScrambleText(Held(field), KeyOf(FOwner)));
+    return TrimTrailingBlanks(ScrambleText(AnsiString(Held(field)), KeyOf(FOwner)));
 }
 
 void TSecret::Set(TSecretField field, const AnsiString& value, int width) {
-    HeldRef(field) = ScrambleText(FitText(value, width), KeyOf(FOwner));
+    FFields.Set(field, ScrambleText(FitText(value, width), KeyOf(FOwner)));
     if (FOwner)
         FOwner->SetModified(true);
 }
@@ -157,7 +459,7 @@ void TSecret::SetURL(const AnsiString& value) {
 }
 
 AnsiString TSecret::Remarks() const {
-    return FRemarks.empty() ? AnsiString() : Get(TSecretField::Remarks);
+    return FFields.Length(TSecretField::Remarks) == 0 ? AnsiString() : Get(TSecretField::Remarks);
 }
 
 void TSecret::SetRemarks(const AnsiString& value) {
@@ -166,16 +468,16 @@ void TSecret::SetRemarks(const AnsiString& value) {
 }
 
 TDateTime TSecret::CreationDate() const {
-    return UnpackDate(ScrambleText(FCreationDate, KeyOf(FOwner)));
+    return UnpackDate(ScrambleText(AnsiString(Held(TSecretField::CreationDate)), KeyOf(FOwner)));
 }
 void TSecret::SetCreationDate(TDateTime value) {
-    FCreationDate = ScrambleText(PackStorableDate(value), KeyOf(FOwner));
+    FFields.Set(TSecretField::CreationDate, ScrambleText(PackStorableDate(value), KeyOf(FOwner)));
 }
 TDateTime TSecret::ExpirationDate() const {
-    return UnpackDate(ScrambleText(FExpirationDate, KeyOf(FOwner)));
+    return UnpackDate(ScrambleText(AnsiString(Held(TSecretField::ExpirationDate)), KeyOf(FOwner)));
 }
 void TSecret::SetExpirationDate(TDateTime value) {
-    FExpirationDate = ScrambleText(PackStorableDate(value), KeyOf(FOwner));
+    FFields.Set(TSecretField::ExpirationDate, ScrambleText(PackStorableDate(value), KeyOf(FOwner)));
 }
 
 void TSecret::SetCategory(unsigned char value) {
@@ -201,8 +503,8 @@ void TSecret::Assign(const TSecret* source) {
         SetRemarks(remarks);
         SetURL(source->URL());
         Icon = source->Icon;
-        FCreationDate = createdHeld;
-        FExpirationDate = expiresHeld;
+        FFields.Set(TSecretField::CreationDate, createdHeld);
+        FFields.Set(TSecretField::ExpirationDate, expiresHeld);
         History = source->History;
     } else {
         SetLogin("");
@@ -227,10 +529,21 @@ AnsiString TSecret::HistoryText() const {
     return text;
 }
 
-void TSecret::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
-    for (AnsiString* held : {&FLogin, &FPassword, &FReference, &FDescription, &FRemarks, &FCreationDate,
-                             &FExpirationDate, &FURL})
-        *held = Rescramble(*held, oldKey, newKey);
+void TSecret::Rekey(std::string_view delta) {
+    for (int f = 0; f < kSecretFieldCount; ++f) {
+        const auto field = static_cast<TSecretField>(f);
+        char* data = FFields.Data(field);
+        const std::size_t length = FFields.Length(field);
+        for (std::size_t i = 0; i < length; ++i)
+            data[i] = static_cast<char>(data[i] ^ delta[i]);
+    }
+}
+
+std::size_t TSecret::LongestHeld() const {
+    std::size_t longest = 0;
+    for (int f = 0; f < kSecretFieldCount; ++f)
+        longest = std::max(longest, FFields.Length(static_cast<TSecretField>(f)));
+    return longest;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,8 +609,21 @@ AnsiString TSecretList::MasterPassword() const {
 void TSecretList::SetMasterPassword(const AnsiString& value) {
     const AnsiString newKey = TrimTrailingBlanks(value.substr(0, kTextWidth));
     const AnsiString oldKey = MasterPassword();
-    for (auto& key : FItems)
-        key->Rekey(oldKey, newKey);
+    // The scrambler XORs a stream that depends on the key and the position only,
+    // so one stream of old XOR new moves every key's fields: no field is run
+    // through the scrambler twice.
+    std::size_t longest = 0;
+    for (const auto& key : FItems)
+        longest = std::max(longest, key->LongestHeld());
+    if (longest > 0) {
+        TScrambleMask oldMask(oldKey);
+        TScrambleMask newMask(newKey);
+        AnsiString delta(oldMask.Stream(longest), longest);
+        newMask.Apply(delta.data(), delta.size());
+        for (auto& key : FItems)
+            key->Rekey(delta);
+        DCPFillSecure(delta.data(), delta.size(), 0);
+    }
     FTanLists.Rekey(oldKey, newKey);
     FMasterPassword = ScrambleText(FitText(value, kTextWidth), FieldKey());
     FSealKey.reset();
@@ -343,6 +669,13 @@ int TSecretList::CountInCategory(int category) const {
     return count;
 }
 
+std::array<int, 256> TSecretList::CountPerCategory() const {
+    std::array<int, 256> counts{};
+    for (const auto& key : FItems)
+        ++counts[key->Category()];
+    return counts;
+}
+
 int TSecretList::IndexOfDescription(const AnsiString& text) const {
     for (int i = 0; i < Count(); ++i) {
         if (EqualsIgnoringAsciiCase(FItems[static_cast<size_t>(i)]->Description(), text))
@@ -379,4 +712,28 @@ void TSecretList::CheckFileLimits() const {
             throw ELimitError("Die TAN-Liste \"" + ToMessage(list->Name()) +
                               "\" hat zu viele TANs: höchstens 65535 können gespeichert werden.");
     }
+}
+
+// ---------------------------------------------------------------------------
+// TSecretReader
+
+TSecretReader::~TSecretReader() {
+    DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+}
+
+std::string_view TSecretReader::View(const TSecret& key, TSecretField field) {
+    const std::string_view held = key.Held(field);
+    if (held.size() > FBuffer.capacity()) {
+        // Grown by hand so that no clear text is left behind in freed memory.
+        DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+        AnsiString grown;
+        grown.reserve(std::max<std::size_t>(held.size(), 2 * FBuffer.capacity()));
+        FBuffer.swap(grown);
+    }
+    FBuffer.assign(held);
+    FMask.Apply(FBuffer.data(), FBuffer.size());
+    std::size_t end = FBuffer.size();
+    while (end > 0 && FBuffer[end - 1] == ' ')
+        --end;
+    return std::string_view(FBuffer).substr(0, end);
 }

@@ -25,10 +25,14 @@
 #include "tr_errors.h"
 #include "tr_scramble.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSecretList;
@@ -53,14 +57,112 @@ enum class TSecretField {
     CreationDate,
     ExpirationDate
 };
+inline constexpr int kSecretFieldCount = 8;
+
+// The held values of one key's eight fields in one block of memory: their
+// lengths, then their bytes. A collection of many keys then costs one
+// allocation per key instead of one per field, and little more than the file.
+class TSecretFields {
+public:
+    TSecretFields() = default;
+    TSecretFields(const TSecretFields& other);
+    TSecretFields& operator=(const TSecretFields& other);
+    TSecretFields(TSecretFields&&) noexcept = default;
+    TSecretFields& operator=(TSecretFields&&) noexcept = default;
+    ~TSecretFields() = default;
+
+    // Values in TSecretField order. ELimitError for a value other than the
+    // remarks over 65535 bytes (no key file field comes near).
+    explicit TSecretFields(const std::array<std::string_view, kSecretFieldCount>& values);
+
+    std::string_view Get(TSecretField field) const;
+    // The field's bytes, to be changed in place (same length).
+    char* Data(TSecretField field);
+    void Set(TSecretField field, std::string_view value);
+    std::size_t Length(TSecretField field) const;
+
+private:
+    void Build(const std::array<std::string_view, kSecretFieldCount>& values);
+    std::size_t Offset(int slot) const;
+    std::size_t BlockSize() const;
+
+    std::unique_ptr<char[]> FBlock;
+};
+
+// A key's password history: its lines in one block of memory (each line's
+// length, then its bytes) instead of a vector of separately allocated strings.
+// It reads like a vector of AnsiString (lines come by value).
+class TSecretHistory {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = AnsiString;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const AnsiString*;
+        using reference = AnsiString;
+
+        const_iterator() = default;
+        AnsiString operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return FAt == other.FAt; }
+
+    private:
+        friend class TSecretHistory;
+        explicit const_iterator(const char* at) : FAt(at) {}
+        const char* FAt = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = AnsiString;
+    using size_type = std::size_t;
+
+    TSecretHistory() = default;
+    TSecretHistory(std::initializer_list<AnsiString> lines) { Build(lines.begin(), lines.end()); }
+    TSecretHistory(const std::vector<AnsiString>& lines) { Build(lines.begin(), lines.end()); }
+    TSecretHistory(const TSecretHistory& other);
+    TSecretHistory& operator=(const TSecretHistory& other);
+    TSecretHistory(TSecretHistory&&) noexcept = default;
+    TSecretHistory& operator=(TSecretHistory&&) noexcept = default;
+    TSecretHistory& operator=(std::initializer_list<AnsiString> lines);
+    TSecretHistory& operator=(const std::vector<AnsiString>& lines);
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    bool empty() const { return !FBlock; }
+    std::size_t size() const;
+    AnsiString operator[](std::size_t index) const;
+    void clear() { FBlock.reset(); }
+    void push_back(const AnsiString& line);
+    void assign(std::size_t count, const AnsiString& line);
+    // The lines of a text; lines end at CR, LF or CR LF, and a break at the very
+    // end starts no further line (the form the key file stores).
+    void SetText(std::string_view text);
+
+    bool operator==(const TSecretHistory& other) const;
+    bool operator==(const std::vector<AnsiString>& other) const;
+
+private:
+    template <class It> void Build(It first, It last);
+    std::size_t BodySize() const;
+    const char* Body() const;
+
+    std::unique_ptr<char[]> FBlock; // null when empty
+};
 
 class TSecret {
 public:
     explicit TSecret(TSecretList* owner);
     // A new key of the same collection as like, with like's held values, symbol and
-    // history: the key file reader creates every key as a copy of one new key
-    // instead of scrambling the same blank fields again for each.
+    // history.
     TSecret(TSecretList* owner, const TSecret& like);
+    // A new key with the given held values (in TSecretField order) and nothing
+    // else set: the key file reader builds every key's block once.
+    TSecret(TSecretList* owner, const std::array<std::string_view, kSecretFieldCount>& held);
     TSecret(const TSecret&) = delete;
     TSecret& operator=(const TSecret&) = delete;
 
@@ -96,27 +198,29 @@ public:
     AnsiString HistoryText() const;
 
     // Held form as is (a truncated file may leave a field short); setting it
-    // marks nothing modified.
-    const AnsiString& Held(TSecretField field) const;
-    void SetHeld(TSecretField field, const AnsiString& held);
+    // marks nothing modified. The view stays valid until the field or the key's
+    // master key changes.
+    std::string_view Held(TSecretField field) const { return FFields.Get(field); }
+    void SetHeld(TSecretField field, std::string_view held) { FFields.Set(field, held); }
     // Held form brought to the exact width the key file stores (40, 80 or 3
     // bytes; remarks as they are), reading back the same values.
     AnsiString HeldForFile(TSecretField field) const;
 
     // Plain fields, read and written directly; writing them marks nothing.
     unsigned char Icon = 0;
-    std::vector<AnsiString> History;
+    TSecretHistory History;
 
 private:
     friend class TSecretList;
-    AnsiString& HeldRef(TSecretField field);
     AnsiString Get(TSecretField field) const;
     void Set(TSecretField field, const AnsiString& value, int width);
-    void Rekey(const AnsiString& oldKey, const AnsiString& newKey);
+    // Every held value XORed with delta, the old master key's stream XOR the new
+    // one's, at least as long as the longest field.
+    void Rekey(std::string_view delta);
+    std::size_t LongestHeld() const;
 
     TSecretList* FOwner;
-    AnsiString FLogin, FPassword, FReference, FDescription, FRemarks, FURL;
-    AnsiString FCreationDate, FExpirationDate;
+    TSecretFields FFields;
     unsigned char FCategory = 0;
 };
 
@@ -303,6 +407,8 @@ public:
     void DeleteCategory(int category, bool deleteKeys);
     // k < 0: all keys; otherwise the keys of category k.
     int CountInCategory(int category) const;
+    // The keys of every category number 0 ... 255 in one pass.
+    std::array<int, 256> CountPerCategory() const;
     // First key whose Description equals text, ASCII letters without regard to case.
     int IndexOfDescription(const AnsiString& text) const;
 
@@ -354,13 +460,19 @@ private:
 class TSecretReader {
 public:
     explicit TSecretReader(const TSecretList& list) : FMask(list.MasterPassword()) {}
+    ~TSecretReader();
+    TSecretReader(const TSecretReader&) = delete;
+    TSecretReader& operator=(const TSecretReader&) = delete;
 
     // As the text getters: trailing blanks removed.
-    AnsiString Text(const TSecret& key, TSecretField field) { return TrimTrailingBlanks(FMask(key.Held(field))); }
+    AnsiString Text(const TSecret& key, TSecretField field) { return AnsiString(View(key, field)); }
+    // The same in a buffer the reader keeps and wipes: valid until the next call.
+    std::string_view View(const TSecret& key, TSecretField field);
     // As CreationDate / ExpirationDate.
     TDateTime Date(const TSecret& key, TSecretField field) { return UnpackDate(FMask(key.Held(field))); }
     TScrambleMask& Mask() { return FMask; }
 
 private:
     TScrambleMask FMask;
+    AnsiString FBuffer;
 };

@@ -21,10 +21,12 @@
 #include "tr_syserror.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,26 +51,6 @@ constexpr std::uint16_t kWithHistory = 252;
 
 unsigned char CodeOf(const AnsiString& text) {
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
-}
-
-// Lines end at CR, LF or CR LF; a break at the very end starts no further line.
-std::vector<AnsiString> SplitLines(const AnsiString& text) {
-    std::vector<AnsiString> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 void CryptBody(std::string& bytes, bool encrypt) {
@@ -114,7 +96,7 @@ private:
     unsigned char Unscrambled(const AnsiString& held) { return CodeOf(FMask(held)); }
     TLoadResult AttachContent();
     TLoadResult ReadBody();
-    void ReadKey(TSecret& key);
+    std::unique_ptr<TSecret> ReadKey(const TSecret& blank);
     bool ReadEmbeddedTanList(const TSecret& key);
     void ReadTanList(TTanList& list);
 
@@ -126,6 +108,8 @@ private:
     std::unique_ptr<TSealedSource> FSealed;
     std::uint16_t FVersion = 0;
     TScrambleMask FMask{AnsiString()}; // of the master key, once the header is read
+    AnsiString FField;                 // one field as read
+    AnsiString FRecord;                // the held fields of the key being read
 };
 
 TLoadResult TKeyFileReader::Read() {
@@ -223,11 +207,8 @@ TLoadResult TKeyFileReader::ReadBody() {
     }
 
     const TSecret blank(&FList);
-    for (unsigned i = 0; i < keyCount && FStream.Remaining() > 0; ++i) {
-        auto key = std::make_unique<TSecret>(&FList, blank);
-        ReadKey(*key);
-        FList.Add(std::move(key));
-    }
+    for (unsigned i = 0; i < keyCount && FStream.Remaining() > 0; ++i)
+        FList.Add(ReadKey(blank));
     for (unsigned i = 0; i < tanListCount && FStream.Remaining() > 0; ++i) {
         auto list = std::make_unique<TTanList>(&FList);
         ReadTanList(*list);
@@ -237,51 +218,82 @@ TLoadResult TKeyFileReader::ReadBody() {
 }
 
 // Each field needs all its bytes; the first one that is cut short ends the record
-// and it and the fields after it keep the values of a new key.
-void TKeyFileReader::ReadKey(TSecret& key) {
-    AnsiString field;
+// and it and the fields after it keep the values of a new key. The fields are
+// gathered in one buffer and the key is built from them at once.
+std::unique_ptr<TSecret> TKeyFileReader::ReadKey(const TSecret& blank) {
+    // Where each field lies in FRecord; fields not read keep the blank key's value.
+    std::array<std::size_t, kSecretFieldCount> start{};
+    std::array<std::size_t, kSecretFieldCount> length{};
+    std::array<bool, kSecretFieldCount> read{};
+    FRecord.clear();
+    auto put = [&](TSecretField which, std::string_view bytes) {
+        const auto f = static_cast<std::size_t>(which);
+        start[f] = FRecord.size();
+        length[f] = bytes.size();
+        read[f] = true;
+        FRecord.append(bytes);
+    };
     auto held = [&](TSecretField which, std::size_t width) {
-        if (!Fixed(width, field))
+        if (!Fixed(width, FField))
             return false;
-        key.SetHeld(which, field);
+        put(which, FField);
         return true;
     };
-    if (!held(TSecretField::Description, kTextWidth) || !held(TSecretField::Login, kTextWidth) ||
-        !held(TSecretField::Password, kTextWidth))
-        return;
-    if (FVersion >= kWithReference && !held(TSecretField::Reference, kTextWidth))
-        return;
-    if (FVersion < kWithCountedRemarks) {
-        if (!held(TSecretField::Remarks, kOldRemarksWidth))
+    unsigned char category = 0;
+    unsigned char icon = blank.Icon;
+    bool withHistory = false;
+    auto record = [&] {
+        if (!held(TSecretField::Description, kTextWidth) || !held(TSecretField::Login, kTextWidth) ||
+            !held(TSecretField::Password, kTextWidth))
             return;
-    } else {
-        key.SetHeld(TSecretField::Remarks, FStream.ReadCountedText(std::ref(FMask)));
-    }
-
-    if (FVersion >= kWithCategories) {
-        if (FVersion < kWithLongUrl) {
-            if (!Fixed(kOldUrlWidth, field))
+        if (FVersion >= kWithReference && !held(TSecretField::Reference, kTextWidth))
+            return;
+        if (FVersion < kWithCountedRemarks) {
+            if (!held(TSecretField::Remarks, kOldRemarksWidth))
                 return;
-            key.SetHeld(TSecretField::URL, FMask(FitText(TrimTrailingBlanks(FMask(field)), kUrlWidth)));
-        } else if (!held(TSecretField::URL, kUrlWidth)) {
-            return;
+        } else {
+            put(TSecretField::Remarks, FStream.ReadCountedText(std::ref(FMask)));
         }
-        if (!Fixed(1, field))
+
+        if (FVersion >= kWithCategories) {
+            if (FVersion < kWithLongUrl) {
+                if (!Fixed(kOldUrlWidth, FField))
+                    return;
+                put(TSecretField::URL, FMask(FitText(TrimTrailingBlanks(FMask(FField)), kUrlWidth)));
+            } else if (!held(TSecretField::URL, kUrlWidth)) {
+                return;
+            }
+            if (!Fixed(1, FField))
+                return;
+            category = CodeOf(FField);
+        }
+        if (FVersion >= kWithIcon) {
+            if (!Fixed(1, FField))
+                return;
+            icon = CodeOf(FField);
+        }
+        if (FVersion >= kWithCountedRemarks &&
+            (!held(TSecretField::CreationDate, kDateWidth) || !held(TSecretField::ExpirationDate, kDateWidth)))
             return;
-        key.SetCategory(CodeOf(field));
-    }
-    if (FVersion >= kWithIcon) {
-        if (!Fixed(1, field))
-            return;
-        key.Icon = CodeOf(field);
-    }
-    if (FVersion >= kWithCountedRemarks &&
-        (!held(TSecretField::CreationDate, kDateWidth) || !held(TSecretField::ExpirationDate, kDateWidth)))
-        return;
-    if (FVersion >= kWithIcon && FVersion < kWithTanLists && !ReadEmbeddedTanList(key))
-        return;
+        withHistory = true;
+    };
+    record();
+
+    std::array<std::string_view, kSecretFieldCount> values;
+    for (std::size_t f = 0; f < values.size(); ++f)
+        values[f] = read[f] ? std::string_view(FRecord).substr(start[f], length[f])
+                            : blank.Held(static_cast<TSecretField>(f));
+    auto key = std::make_unique<TSecret>(&FList, values);
+    key->SetCategory(category);
+    key->Icon = icon;
+    key->History = blank.History;
+    if (!withHistory)
+        return key;
+    if (FVersion >= kWithIcon && FVersion < kWithTanLists && !ReadEmbeddedTanList(*key))
+        return key;
     if (FVersion >= kWithHistory)
-        key.History = SplitLines(FMask(FStream.ReadCountedText(std::ref(FMask))));
+        key->History.SetText(FMask(FStream.ReadCountedText(std::ref(FMask))));
+    return key;
 }
 
 // Before TAN lists had records of their own, a key could carry one. Returns false
@@ -368,8 +380,8 @@ std::string Quoted(const AnsiString& text) {
 
 // HeldForFile pads short values and cuts long ones; cutting must only ever drop
 // blanks, or the file would give back less than the collection holds.
-bool CutLosesText(const AnsiString& held, std::size_t width, const AnsiString& key) {
-    return held.size() > width && TrimTrailingBlanks(ScrambleText(held, key)).size() > width;
+bool CutLosesText(std::string_view held, std::size_t width, const AnsiString& key) {
+    return held.size() > width && TrimTrailingBlanks(ScrambleText(AnsiString(held), key)).size() > width;
 }
 
 [[noreturn]] void ThrowTooLong(const std::string& what) {
@@ -425,7 +437,7 @@ private:
     void Byte(unsigned value) { FStream.WriteText(ByteToText(static_cast<std::uint8_t>(value))); }
     void Word(std::size_t value) { FStream.WriteText(WordToText(static_cast<std::uint16_t>(value))); }
     void Scrambled(const AnsiString& plain) { FStream.WriteText(FMask(plain)); }
-    void Counted(const AnsiString& held) {
+    void Counted(std::string_view held) {
         Scrambled(WordToText(static_cast<std::uint16_t>(held.size())));
         FStream.WriteText(held);
     }
@@ -462,7 +474,7 @@ void TKeyFileWriter::Write() {
 // refitted (which costs unscrambling the master key again).
 template <class TItem, class TField>
 void TKeyFileWriter::Held(const TItem& item, TField field, std::size_t width) {
-    const AnsiString& held = item.Held(field);
+    auto&& held = item.Held(field); // a view into a key's block, or a TAN's string
     if (held.size() == width)
         FStream.WriteText(held);
     else

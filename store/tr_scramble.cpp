@@ -273,10 +273,14 @@ const char* TScrambleMask::Stream(std::size_t length) {
     return FMask.data();
 }
 
-AnsiString TScrambleMask::operator()(const AnsiString& text) {
-    const char* stream = Stream(text.size());
-    AnsiString result = text;
-    for (std::size_t i = 0; i < result.size(); ++i)
-        result[i] = static_cast<char>(result[i] ^ stream[i]);
+AnsiString TScrambleMask::operator()(std::string_view text) {
+    AnsiString result(text);
+    Apply(result.data(), result.size());
     return result;
+}
+
+void TScrambleMask::Apply(char* text, std::size_t length) {
+    const char* stream = Stream(length);
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>(text[i] ^ stream[i]);
 }

@@ -5,6 +5,7 @@
 #include "tr_codepage.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Days since 30 December 1899; the fraction is the time of day. 0 = no date.
 using TDateTime = double;
@@ -34,7 +35,9 @@ public:
 
     void SetKey(AnsiString key);
     // ScrambleText(text, key) in mode 0.
-    AnsiString operator()(const AnsiString& text);
+    AnsiString operator()(std::string_view text);
+    // The same in place.
+    void Apply(char* text, std::size_t length);
     // The stream's first length bytes; valid until the next call.
     const char* Stream(std::size_t length);
 

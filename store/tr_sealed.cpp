@@ -22,11 +22,12 @@ static_assert(kSaltOffset + kSealSaltSize == kStreamHeaderOffset);
 static_assert(kSealSaltSize == crypto_pwhash_SALTBYTES);
 static_assert(kStreamHeaderOffset + crypto_secretstream_xchacha20poly1305_HEADERBYTES == kSealedHeaderSize);
 
-// Defaults and caps. Argon2id here runs on one thread; 3 passes over 64 MiB take
-// about half a second on a small machine. The caps allow eight times the memory
-// and about ten times the work, no more: a header beyond them is damaged.
+// Defaults and caps. Argon2id here runs on one thread; 3 passes over 128 MiB take
+// about half a second of processor time on a small machine. The caps allow four
+// times the memory and about five times the work, no more: a header beyond them
+// is damaged.
 constexpr std::uint32_t kDefaultPasses = 3;
-constexpr std::uint32_t kDefaultMemoryKiB = 64 * 1024;
+constexpr std::uint32_t kDefaultMemoryKiB = 128 * 1024;
 constexpr std::uint32_t kMaxPasses = 16;
 constexpr std::uint32_t kMaxMemoryKiB = 512 * 1024;
 constexpr std::uint64_t kMaxWorkKiB = 2ull * 1024 * 1024; // passes times memory

@@ -38,7 +38,7 @@ struct TSealCost {
 };
 bool operator==(const TSealCost& a, const TSealCost& b);
 
-// What new files get: about half a second and 64 MiB on a small machine.
+// What new files get: about half a second and 128 MiB on a small machine.
 TSealCost DefaultSealCost();
 // A reader refuses more than this (and less than the derivation allows), so a
 // hostile header cannot make a load take minutes or gigabytes.

@@ -88,7 +88,7 @@ std::size_t TBufferViewStream::Write(const void* buffer, std::size_t count) {
     return n;
 }
 
-void TSecretMemoryStream::WriteText(const std::string& text) {
+void TSecretMemoryStream::WriteText(std::string_view text) {
     if (!text.empty())
         Write(text.data(), text.size());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TSecretList;
 
@@ -87,7 +88,7 @@ public:
     void SetFormatVersion(std::uint16_t version) { FFormatVersion = version; }
 
     // Appends the bytes of the text (nothing for an empty text).
-    void WriteText(const std::string& text);
+    void WriteText(std::string_view text);
     // Up to n bytes; shorter only at the end of the data.
     std::string ReadFixed(std::size_t n);
     // The same into out, reusing its buffer: the key file reader reads every

@@ -1,24 +1,64 @@
 // The last secret the program put on the clipboard, and its removal: when a
-// document closes or the program ends, a clipboard that still holds exactly
-// that text gets a placeholder instead.
+// document closes, the program ends or the set number of seconds has passed,
+// a clipboard that still holds exactly that text gets a placeholder instead.
 #pragma once
 
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QMimeData;
 
 inline constexpr char kClipboardPlaceholder[] = "---GEHEIM---";
 // Clipboard managers that honour this type do not record the entry.
 inline constexpr char kPasswordManagerHint[] = "x-kde-passwordManagerHint";
 
-class TClipboardSecret {
+class TClipboardSecret : public QObject {
+    Q_OBJECT
 public:
+    using TClock = std::function<QDateTime()>;
+
+    explicit TClipboardSecret(QObject* parent = nullptr);
+
     // Remembers the text as FLastCopied and puts it on the clipboard as plain
-    // text, marked as a secret for clipboard managers.
+    // text, marked as a secret for clipboard managers; starts the countdown.
     void Copy(const QString& secret);
     QString LastCopied() const { return FLastCopied; }
     // Replaces the clipboard's text with the placeholder when it still equals
-    // the last copied text. FLastCopied stays.
+    // the last copied text. FLastCopied stays; the countdown ends.
     void ClearClipboardSecret();
 
+    // Seconds a secret stays on the clipboard; 0 keeps it until the document
+    // closes. Applies from the next copy.
+    void SetClearSeconds(int seconds) { FClearSeconds = seconds > 0 ? seconds : 0; }
+    int ClearSeconds() const { return FClearSeconds; }
+    // Replaces the clock (default: the current UTC time).
+    void SetClock(TClock clock) { FClock = std::move(clock); }
+    // Seconds until the secret is removed, -1 when no countdown runs.
+    int RemainingSeconds() const;
+
+public slots:
+    // One tick of the countdown; tests call it directly.
+    void Tick();
+
+signals:
+    // Another program or this one read the secret's text from the clipboard.
+    void TextRead();
+    // The countdown shows this many seconds; -1 when it ended.
+    void CountdownChanged(int seconds);
+
 private:
+    void StopCountdown();
+    bool HoldsOurSecret() const;
+
     QString FLastCopied;
+    QPointer<QMimeData> FData;
+    TClock FClock;
+    QTimer FTimer;
+    QDateTime FDeadline;
+    int FClearSeconds = 0;
 };

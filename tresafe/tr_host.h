@@ -85,3 +85,27 @@ public:
     // The "DoubleClickAction" setting (FDoubleClickAction): 0 edit, 2 go to the address, 1/3 nothing.
     virtual int DoubleClickAction() const = 0;
 };
+
+class TtvIniFile;
+
+// The window's settings as the settings dialog sees them.
+class TSettingsHost {
+public:
+    virtual ~TSettingsHost() = default;
+
+    // The per-user settings file and the installation's program settings file.
+    virtual TtvIniFile& UserSettings() = 0;
+    virtual TtvIniFile& ProgramSettings() = 0;
+    // Maximum length of the list of recently used files (the list itself, not the file).
+    virtual int RecentFilesMaxCount() const = 0;
+    virtual void SetRecentFilesMaxCount(int count) = 0;
+    // Makes a theme current; with store, also writes it to the user settings.
+    virtual bool ActivateTheme(const QString& name, bool store) = 0;
+    // The global shortcut keys, released and registered again from the settings.
+    virtual void UnregisterHotKeys() = 0;
+    virtual void RegisterHotKeys() = 0;
+    // Why global shortcut keys cannot work in this session; empty when they can.
+    virtual QString HotKeysUnavailableReason() const = 0;
+    // The program file, for the desktop registration of the key file type.
+    virtual QString ProgramFile() const = 0;
+};

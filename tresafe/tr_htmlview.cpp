@@ -120,7 +120,9 @@ void THtmlView::FollowStylesheet() {
     //   the cells (the stylesheet gives pictures to cells only). A block's own
     //   character format is left alone: at the start of a cell it is the
     //   cell's format.
+    // One edit block: the page is laid out once for all changes, not once per change.
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
         if (blockFormat.background().style() == Qt::TexturePattern) {
@@ -149,6 +151,7 @@ void THtmlView::FollowStylesheet() {
             cursor.setCharFormat(format);
         }
     }
+    cursor.endEditBlock();
 }
 
 void THtmlView::ClearPage() {

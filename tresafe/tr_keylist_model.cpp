@@ -79,7 +79,7 @@ public:
     // (upper-cased) text. Works in one reused buffer: this runs for every key
     // and field at each filter keystroke.
     bool Contains(const TSecret& key, TSecretField field, const std::string& upperText) {
-        const std::string& held = key.Held(field);
+        const std::string_view held = key.Held(field);
         const char* stream = FReader.Mask().Stream(held.size());
         FBuffer.resize(held.size());
         for (std::size_t i = 0; i < held.size(); ++i)

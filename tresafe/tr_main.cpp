@@ -8,11 +8,14 @@
 #include "tr_codepage.h"
 #include "tr_document.h"
 #include "tr_filetype.h"
+#include "tr_hotkeys.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
 #include "tr_pages.h"
 #include "tr_panels.h"
+#include "tr_paste.h"
+#include "tr_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,19 +96,36 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     });
     UpdateActions();
 
-    FProgramSettings = options.ProgramSettingsFile.isEmpty()
-                           ? std::make_unique<TtvIniFile>(false)
-                           : std::make_unique<TtvIniFile>(options.ProgramSettingsFile, TtvIniFileOptions(0));
+    // An installed program cannot write beside itself: its settings then move
+    // to the user's folder, and what an old file beside it held still counts.
+    const QString defaults =
+        options.DefaultSettingsFile.isEmpty() ? SystemDefaultsFile() : options.DefaultSettingsFile;
+    if (options.ProgramSettingsFile.isEmpty()) {
+        const QString path = ProgramSettingsPath();
+        FProgramSettings = std::make_unique<TSettingsFile>(
+            path, TtvIniFileOptions(0), QStringList{TtvIniFile::ProgramIniName(), defaults});
+    } else {
+        FProgramSettings =
+            std::make_unique<TSettingsFile>(options.ProgramSettingsFile, TtvIniFileOptions(0), QStringList{defaults});
+    }
     FUserSettings = options.UserSettingsFile.isEmpty()
-                        ? std::make_unique<TtvIniFile>(true)
-                        : std::make_unique<TtvIniFile>(options.UserSettingsFile, TtvIniFileOptions(0));
+                        ? std::make_unique<TSettingsFile>(QString(), ioProgramName | ioPerUserFolder,
+                                                          QStringList{defaults})
+                        : std::make_unique<TSettingsFile>(options.UserSettingsFile, TtvIniFileOptions(0),
+                                                          QStringList{defaults});
     LoadWindowSettings();
 
     ReadSettings();
     ResetInactivity();
     ShowStartPage();
     ShowInfoPage(0);
-    // Global shortcut keys are registered by their own unit once it exists.
+    FHotKeyGrabs = new THotKeyGrabs(this);
+    connect(FHotKeyGrabs, &THotKeyGrabs::Activated, this, &TwMain::HotKeyPressed);
+    FPaste = new TPasteInjector(this);
+    TClipboardSecret& clipboard = FKeyList->ClipboardSecret();
+    connect(&clipboard, &TClipboardSecret::TextRead, FPaste, &TPasteInjector::NoteTextRead);
+    connect(&clipboard, &TClipboardSecret::CountdownChanged, this, &TwMain::ShowClipboardCountdown);
+    RegisterHotKeys();
 
     qApp->installEventFilter(this);
     FSettingsLoaded = true;
@@ -115,6 +135,7 @@ TwMain::~TwMain() {
     qApp->removeEventFilter(this);
     if (FSettingsLoaded)
         SaveWindowSettings();
+    UnregisterHotKeys();
     ClearClipboardSecret();
     // The panes look at the collection while they go; let them go first.
     FDocument->disconnect(this);
@@ -308,6 +329,20 @@ void TwMain::ReadSettings() {
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false));
     FDocument->SetNetworkLock(
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
+    FSealedFormat = FProgramSettings->ReadBool(kSectionOptions, kKeySealedFormat, kDefaultSealedFormat);
+    FKeyList->ClipboardSecret().SetClearSeconds(
+        FUserSettings->ReadInteger(kSectionOptions, kKeyClipboardSeconds, kDefaultClipboardSeconds));
+}
+
+void TwMain::ShowClipboardCountdown(int seconds) {
+    QLabel* panel = FStatusPanels[3];
+    if (seconds < 0) {
+        panel->clear();
+        panel->setToolTip(QString());
+        return;
+    }
+    panel->setText(QStringLiteral("%1 Sek.").arg(seconds));
+    panel->setToolTip(QStringLiteral("Die Zwischenablage wird in %1 Sekunden geleert").arg(seconds));
 }
 
 void TwMain::SetFileName(const QString& name) {
@@ -322,6 +357,10 @@ void TwMain::FileNameChanged() {
 
 void TwMain::RegisterFileType() {
     ::RegisterFileType(ProgramPath(), 0);
+}
+
+QString TwMain::ProgramFile() const {
+    return ProgramPath();
 }
 
 void TwMain::ResetInactivity() {

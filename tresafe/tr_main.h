@@ -34,12 +34,14 @@ class TKeyListPane;
 class TOuterHeader;
 class TStartPages;
 class TwDocument;
+class THotKeyGrabs;
+class TPasteInjector;
 class TTvProjectInfo;
 class TtvIniFile;
 class TtvOpenDialog;
 class TtvSaveDialog;
 
-class TwMain : public QMainWindow, public TMainHost {
+class TwMain : public QMainWindow, public TMainHost, public TSettingsHost {
     Q_OBJECT
 public:
     // Where the two settings files live and which clock the inactivity
@@ -47,6 +49,8 @@ public:
     struct TOptions {
         QString UserSettingsFile;
         QString ProgramSettingsFile;
+        // Defaults for keys neither file holds; empty: the administrator's file.
+        QString DefaultSettingsFile;
         TInactivityTimer::TClock Clock;
     };
 
@@ -83,8 +87,36 @@ public:
     void ClearKeyFilterText() override;
     void FillTanList(int index) override;
 
+    // TSettingsHost
+    TtvIniFile& UserSettings() override { return *FUserSettings; }
+    TtvIniFile& ProgramSettings() override { return *FProgramSettings; }
+    int RecentFilesMaxCount() const override { return FRecentFiles.MaxCount(); }
+    void SetRecentFilesMaxCount(int count) override;
+    // Activates a Qt style by name and stores it as the theme; an unknown or
+    // empty name keeps the current style (and stores nothing).
+    bool ActivateTheme(const QString& name, bool store) override;
+    // Global shortcut keys (tr_main_hotkeys.cpp).
+    void RegisterHotKeys() override;
+    void UnregisterHotKeys() override;
+    QString HotKeysUnavailableReason() const override;
+    QString ProgramFile() const override;
+
+    // The settings dialog; on "Ok" the cached settings are read again.
+    void EditSettings();
+    // Identifiers of the registered global shortcut keys, 0 when not registered.
+    quint32 UserHotKey() const { return FUserHotKey; }
+    quint32 PasswordHotKey() const { return FPasswordHotKey; }
+    quint32 ReferenceHotKey() const { return FReferenceHotKey; }
+    THotKeyGrabs& HotKeyGrabs() { return *FHotKeyGrabs; }
+    // Runs the copy command of a shortcut and pastes into the focused window
+    // of whatever program has it; the clipboard secret is removed when the
+    // paste was accepted.
+    void HotKeyPressed(quint32 id);
+
     // Status bar panels 0 and 1.
     void UpdateStatus();
+    // Status bar panel 3: seconds until the clipboard secret is removed (-1: none).
+    void ShowClipboardCountdown(int seconds);
     // The five settings cached in fields; starts or stops the countdown.
     void ReadSettings();
     // Full path (relative names against the current folder); the caption follows.
@@ -116,9 +148,6 @@ public:
     void ShowTanInfo(bool value);
     void ShowStatusBar(bool value);
     bool CategoriesDocked() const;
-    // Activates a Qt style by name and stores it as the theme; an unknown or
-    // empty name keeps the current style (and stores nothing).
-    bool ActivateTheme(const QString& name, bool store);
 
     // One tick of the inactivity countdown.
     void InactivityTick();
@@ -133,15 +162,15 @@ public:
     // Command-line arguments: [file [master password]].
     void OpenFromCommandLine(const QStringList& arguments);
 
-    // For the settings dialog and the tests.
-    TtvIniFile& UserSettings() { return *FUserSettings; }
-    TtvIniFile& ProgramSettings() { return *FProgramSettings; }
+    // For the tests.
     int LockHandle() const;
     int CurrentCategory() const;
     int CloseInactiveFiles() const { return FCloseInactiveFiles; }
     bool SaveInactiveFiles() const { return FSaveInactiveFiles; }
     bool BackupFiles() const;
     bool NetworkLock() const;
+    // New files and every save use the sealed format ("SealedFormat").
+    bool SealedFormat() const { return FSealedFormat; }
     const TRecentFiles& RecentFileList() const { return FRecentFiles; }
     TtvOpenDialog& OpenDialog() { return *dOpen; }
     QString StatusText(int panel) const;
@@ -185,6 +214,12 @@ private:
     int FDoubleClickAction = 0;
     int FCloseInactiveFiles = 0;
     bool FSaveInactiveFiles = false;
+    bool FSealedFormat = true;
+    quint32 FUserHotKey = 0;
+    quint32 FPasswordHotKey = 0;
+    quint32 FReferenceHotKey = 0;
+    THotKeyGrabs* FHotKeyGrabs = nullptr;
+    TPasteInjector* FPaste = nullptr;
     bool FRefreshPending = false;
     bool FInTimeout = false;
     bool FSettingsLoaded = false;

@@ -175,7 +175,8 @@ void TwMain::BuildActions() {
               [this] { ShowStatusBar(Action("acViewStatusBar")->isChecked()); });
     AddAction("acReadOnly", view, "Nur &Lesen", none, -1, "Die aktuelle Datei im Nur-Lese-Modus anzeigen",
               [this] { SetReadOnly(!IsReadOnly()); });
-    AddAction("acSettings", view, "&Einstellungen...", none, -1, "Programmeinstellungen", nullptr);
+    AddAction("acSettings", view, "&Einstellungen...", none, -1, "Programmeinstellungen",
+              [this] { EditSettings(); });
     for (const char* name : {"acViewCategories", "acViewRemarks", "acViewFilterBar", "acViewTanListInfos",
                              "acViewMenuBar", "acViewIconBar", "acViewStatusBar", "acReadOnly"})
         Action(QLatin1String(name))->setCheckable(true);

@@ -4,6 +4,7 @@
 
 #include "tl_ini.h"
 #include "tr_keylist.h"
+#include "tr_opt.h"
 #include "tr_panels.h"
 
 #include <QActionGroup>
@@ -191,4 +192,16 @@ bool TwMain::ActivateTheme(const QString& name, bool store) {
     if (store)
         FUserSettings->WriteString(kOptions, QStringLiteral("Theme"), name);
     return true;
+}
+
+void TwMain::SetRecentFilesMaxCount(int count) {
+    FRecentFiles.SetMaxCount(count);
+    RebuildRecentMenus();
+}
+
+void TwMain::EditSettings() {
+    TwOptions dialog(*this, this);
+    if (dialog.EditSettings())
+        ReadSettings();
+    ResetInactivity();
 }

@@ -142,11 +142,12 @@ QString TStartPages::RecentFileList(const std::optional<QString>& paraClass) con
 
 QString TStartPages::CategoryList(const std::optional<QString>& paraClass) const {
     const TSecretList& keys = FHost.Keys();
+    const std::array<int, 256> counts = keys.CountPerCategory();
     QString html;
     const auto add = [&](int category, const QString& caption) {
-        const QString link =
-            Link(QStringLiteral("CAT%1").arg(category),
-                 QStringLiteral("%1 (%2)").arg(caption, QString::number(keys.CountInCategory(category))));
+        const int count = category < 0 ? keys.Count() : counts[static_cast<std::size_t>(category)];
+        const QString link = Link(QStringLiteral("CAT%1").arg(category),
+                                  QStringLiteral("%1 (%2)").arg(caption, QString::number(count)));
         html += !paraClass ? link + QStringLiteral("<br>") : Paragraph(*paraClass, link);
     };
     add(-1, QStringLiteral("Alle"));

@@ -1,5 +1,6 @@
 #include "tr_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -8,13 +9,14 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "tr_codepage.h"
 #include "tr_scramble.h"
 
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x80)
             return false;
@@ -34,7 +36,7 @@ iconv_t OpenConverter(const std::string& to, const std::string& from) {
 
 // Converts with iconv. On a character the target cannot hold, either gives up
 // (replacement == 0) or writes the replacement and skips one input character.
-std::optional<std::string> Convert(iconv_t cd, const std::string& input, char replacement, bool utf8Input) {
+std::optional<std::string> Convert(iconv_t cd, std::string_view input, char replacement, bool utf8Input) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string result;
     result.reserve(input.size() * 2 + 8);
@@ -92,7 +94,19 @@ TConsole::TConsole(std::FILE* out) : FOut(out) {
     if (IsPlainAscii(FCharset))
         FCharset = "UTF-8";
     FUtf8 = FCharset == "UTF-8" || FCharset == "utf8" || FCharset == "UTF8";
-    FToLocal = OpenConverter(FCharset, "CP1252");
+    if (FUtf8) {
+        for (int b = 0; b < 256; ++b) {
+            const AnsiString ansi(1, static_cast<char>(b));
+            // The five bytes the code page leaves undefined show as "?".
+            const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+            const std::string utf8 = undefined ? std::string("?") : AnsiToUtf8(ansi);
+            auto& entry = FUtf8Of[static_cast<std::size_t>(b)];
+            std::copy(utf8.begin(), utf8.end(), entry.begin());
+            entry[3] = static_cast<char>(utf8.size());
+        }
+    } else {
+        FToLocal = OpenConverter(FCharset, "CP1252");
+    }
     FFromLocal = OpenConverter("CP1252", FCharset);
     if (!FUtf8)
         FFixedToLocal = OpenConverter(FCharset, "UTF-8");
@@ -117,10 +131,32 @@ TConsole::~TConsole() {
             iconv_close(cd);
 }
 
-std::string TConsole::FromAnsi(const std::string& ansi) const {
-    if (IsAscii(ansi))
-        return ansi;
-    return *Convert(FToLocal, ansi, '?', false);
+std::string TConsole::FromAnsi(std::string_view ansi) const {
+    std::string result;
+    AppendFromAnsi(result, ansi);
+    return result;
+}
+
+void TConsole::AppendFromAnsi(std::string& out, std::string_view ansi) const {
+    if (FUtf8) {
+        const std::size_t start = out.size();
+        out.resize(start + 3 * ansi.size());
+        char* p = out.data() + start;
+        for (unsigned char c : ansi) {
+            if (c < 0x80) {
+                *p++ = static_cast<char>(c);
+            } else {
+                const auto& entry = FUtf8Of[c];
+                for (int i = 0; i < entry[3]; ++i)
+                    *p++ = entry[static_cast<std::size_t>(i)];
+            }
+        }
+        out.resize(static_cast<std::size_t>(p - out.data()));
+    } else if (IsAscii(ansi)) {
+        out.append(ansi);
+    } else {
+        out += *Convert(FToLocal, ansi, '?', false);
+    }
 }
 
 std::string TConsole::Fixed(const char* utf8) const {
@@ -146,7 +182,7 @@ std::string TConsole::DateText(double date) const {
     return std::string(buffer, n);
 }
 
-std::string TConsole::Masked(const std::string& text) const {
+std::string TConsole::Masked(std::string_view text) const {
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -166,7 +202,7 @@ std::string TConsole::Masked(const std::string& text) const {
     return result;
 }
 
-void TConsole::Line(const std::string& text) {
+void TConsole::Line(std::string_view text) {
     if (FMaskControls) {
         Write(Masked(text));
         return;
@@ -174,7 +210,7 @@ void TConsole::Line(const std::string& text) {
     Write(text);
 }
 
-void TConsole::Write(const std::string& line) {
+void TConsole::Write(std::string_view line) {
     if (std::fwrite(line.data(), 1, line.size(), FOut) != line.size() || std::fputc('\n', FOut) == EOF)
         FFailed = true;
 }

@@ -2,10 +2,12 @@
 // Windows-1252 inside, dates in the locale's short form.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <iconv.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TConsole {
 public:
@@ -20,7 +22,10 @@ public:
 
     // Windows-1252 bytes to the locale's character set; characters the locale
     // cannot show are written as "?".
-    std::string FromAnsi(const std::string& ansi) const;
+    std::string FromAnsi(std::string_view ansi) const;
+    // The same, appended to out. In a UTF-8 locale this is a table lookup per
+    // byte: it runs for every field the tool prints.
+    void AppendFromAnsi(std::string& out, std::string_view ansi) const;
     // A fixed text of the program (UTF-8 in the source) in the locale's character set.
     std::string Fixed(const char* utf8) const;
     // An argument in the locale's character set to Windows-1252; empty when it holds
@@ -33,7 +38,7 @@ public:
     // terminal every control character inside it is shown as "?", so a value
     // from a key file cannot send the terminal escape sequences; redirected
     // output is written byte for byte.
-    void Line(const std::string& text = std::string());
+    void Line(std::string_view text = std::string_view());
     // Whether lines are masked for a terminal (standard output is one).
     bool MasksControls() const { return FMaskControls; }
     // Hands what was written so far to the output.
@@ -42,11 +47,13 @@ public:
     bool Finish();
 
 private:
-    std::string Masked(const std::string& text) const;
-    void Write(const std::string& line);
+    std::string Masked(std::string_view text) const;
+    void Write(std::string_view line);
 
     std::string FCharset;
     bool FUtf8 = false;
+    // Windows-1252 byte to UTF-8: up to three bytes and the count in the last.
+    std::array<std::array<char, 4>, 256> FUtf8Of{};
     iconv_t FToLocal = reinterpret_cast<iconv_t>(-1);
     iconv_t FFromLocal = reinterpret_cast<iconv_t>(-1);
     iconv_t FFixedToLocal = reinterpret_cast<iconv_t>(-1);

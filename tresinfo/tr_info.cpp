@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 
 #include "dcp_wipe.h"
@@ -84,57 +86,82 @@ AnsiString Bracketed(const AnsiString& text) {
     return result;
 }
 
+// One run over the keys. Every key costs a few lines of output, so the labels,
+// category names and dates are converted once and each line is built in one
+// reused buffer.
 class TInfoRun {
 public:
-    TInfoRun(TConsole& console, const TSecretList& keys) : FConsole(console), FKeys(keys), FReader(keys) {}
+    TInfoRun(TConsole& console, const TSecretList& keys)
+        : FConsole(console), FReader(keys), FLogin(console.Fixed("  Login:     ")),
+          FPassword(console.Fixed("  Passwort:  ")), FReference(console.Fixed("  Referenz:  ")),
+          FUrl(console.Fixed("  Ort:       ")), FCreated(console.Fixed("  Erzeugt:   ")),
+          FExpires(console.Fixed("  Läuft ab:  ")), FCategory(console.Fixed("  Kategorie: ")),
+          FRemarks(console.Fixed("  Anmerkung:")), FHistory(console.Fixed("  Historie:")),
+          FIndent(console.Fixed("    ")) {
+        FCategoryNames.push_back("nicht eingeordnet");
+        for (const AnsiString& name : keys.Categories())
+            FCategoryNames.push_back(name);
+        for (const AnsiString& name : FCategoryNames)
+            FBracketedNames.push_back(Bracketed(name));
+    }
+    ~TInfoRun() { Wipe(FLine); }
+    TInfoRun(const TInfoRun&) = delete;
+    TInfoRun& operator=(const TInfoRun&) = delete;
 
-    // The fields of every key are read under one key stream of the master key.
-    AnsiString Text(const TSecret& key, TSecretField field) { return FReader.Text(key, field); }
+    // The fields of every key are read under one key stream of the master key;
+    // the view lasts until the next field is read.
+    std::string_view Text(const TSecret& key, TSecretField field) { return FReader.View(key, field); }
 
-    AnsiString CategoryName(const TSecret& key) const {
-        unsigned category = key.Category();
-        if (category == 0)
-            return "nicht eingeordnet";
-        if (category <= FKeys.Categories().size())
-            return FKeys.Categories()[category - 1];
-        return AnsiString();
+    // Numbers past the collection's categories have an empty name.
+    const AnsiString& CategoryName(const TSecret& key) const { return Named(FCategoryNames, key, FNoName); }
+
+    void Field(const std::string& label, std::string_view value) {
+        FLine.assign(label);
+        FConsole.AppendFromAnsi(FLine, value);
+        FConsole.Line(FLine);
     }
 
-    void Field(const char* label, const AnsiString& value) {
-        FConsole.Line(FConsole.Fixed(label) + FConsole.FromAnsi(value));
-    }
-
-    void ListLine(const TSecret& key, const AnsiString& description) {
-        AnsiString category = Bracketed(CategoryName(key));
-        AnsiString line;
+    void ListLine(const TSecret& key, std::string_view description) {
+        const AnsiString& category = Named(FBracketedNames, key, FNoNameBracketed);
+        FLine.clear();
         if (description.size() + category.size() <= kListWidth) {
-            line = description;
-            line.resize(kListWidth - category.size(), ' ');
-            line += category;
+            FConsole.AppendFromAnsi(FLine, description);
+            FLine.append(kListWidth - category.size() - description.size(), ' ');
+            FConsole.AppendFromAnsi(FLine, category);
         } else {
-            line = description.substr(0, kListWidth - 3) + "...";
+            FConsole.AppendFromAnsi(FLine, description.substr(0, kListWidth - 3));
+            FLine += "...";
         }
-        FConsole.Line(FConsole.FromAnsi(line));
+        FConsole.Line(FLine);
+    }
+
+    void Headline(std::string_view description) {
+        FLine.assign(1, '[');
+        FConsole.AppendFromAnsi(FLine, description);
+        FLine += ']';
+        FConsole.Line();
+        FConsole.Line(FLine);
     }
 
     void AllData(const TSecret& key) {
-        Field("  Login:     ", Text(key, TSecretField::Login));
-        Field("  Passwort:  ", Text(key, TSecretField::Password));
-        Field("  Referenz:  ", Text(key, TSecretField::Reference));
-        Field("  Ort:       ", Text(key, TSecretField::URL));
-        FConsole.Line(FConsole.Fixed("  Erzeugt:   ") + FConsole.DateText(FReader.Date(key, TSecretField::CreationDate)));
-        FConsole.Line(FConsole.Fixed("  Läuft ab:  ") + FConsole.DateText(FReader.Date(key, TSecretField::ExpirationDate)));
-        Field("  Kategorie: ", CategoryName(key));
-        AnsiString remarks = Text(key, TSecretField::Remarks);
+        Field(FLogin, Text(key, TSecretField::Login));
+        Field(FPassword, Text(key, TSecretField::Password));
+        Field(FReference, Text(key, TSecretField::Reference));
+        Field(FUrl, Text(key, TSecretField::URL));
+        DateLine(FCreated, FReader.Date(key, TSecretField::CreationDate));
+        DateLine(FExpires, FReader.Date(key, TSecretField::ExpirationDate));
+        Field(FCategory, CategoryName(key));
+        const std::string_view remarks = Text(key, TSecretField::Remarks);
         if (!remarks.empty()) {
-            FConsole.Line(FConsole.Fixed("  Anmerkung:"));
-            for (const AnsiString& line : SplitLines(remarks))
-                Field("    ", line);
+            FConsole.Line(FRemarks);
+            // The view lasts until the next field is read; the lines are written first.
+            for (const AnsiString& line : SplitLines(AnsiString(remarks)))
+                Field(FIndent, line);
         }
         if (!key.History.empty()) {
-            FConsole.Line(FConsole.Fixed("  Historie:"));
+            FConsole.Line(FHistory);
             for (const AnsiString& line : key.History)
-                Field("    ", line);
+                Field(FIndent, line);
         }
     }
 
@@ -142,16 +169,16 @@ public:
         for (char letter : action) {
             switch (letter) {
             case 'L':
-                Field("  Login:     ", Text(key, TSecretField::Login));
+                Field(FLogin, Text(key, TSecretField::Login));
                 break;
             case 'P':
-                Field("  Passwort:  ", Text(key, TSecretField::Password));
+                Field(FPassword, Text(key, TSecretField::Password));
                 break;
             case 'R':
-                Field("  Referenz:  ", Text(key, TSecretField::Reference));
+                Field(FReference, Text(key, TSecretField::Reference));
                 break;
             case 'O':
-                Field("  Ort:       ", Text(key, TSecretField::URL));
+                Field(FUrl, Text(key, TSecretField::URL));
                 break;
             default: // S and A never get here
                 break;
@@ -160,14 +187,46 @@ public:
     }
 
 private:
+    static void Wipe(std::string& text) {
+        for (char& c : text)
+            *static_cast<volatile char*>(&c) = 0;
+    }
+
+    static const AnsiString& Named(const std::vector<AnsiString>& names, const TSecret& key,
+                                   const AnsiString& none) {
+        const std::size_t category = key.Category();
+        return category < names.size() ? names[category] : none;
+    }
+
+    // Dates repeat a lot within one file: each day is formatted once.
+    void DateLine(const std::string& label, double date) {
+        auto it = FDates.find(date);
+        if (it == FDates.end())
+            it = FDates.emplace(date, FConsole.DateText(date)).first;
+        FLine.assign(label);
+        FLine += it->second;
+        FConsole.Line(FLine);
+    }
+
     TConsole& FConsole;
-    const TSecretList& FKeys;
     TSecretReader FReader;
+    const std::string FLogin, FPassword, FReference, FUrl, FCreated, FExpires, FCategory, FRemarks, FHistory,
+        FIndent;
+    std::vector<AnsiString> FCategoryNames;  // 0 is "nicht eingeordnet"
+    std::vector<AnsiString> FBracketedNames; // the same in brackets
+    const AnsiString FNoName, FNoNameBracketed = "[]";
+    std::unordered_map<double, std::string> FDates;
+    std::string FLine; // the line being written, in the locale's character set
 };
 
 } // namespace
 
 int RunInfo(const std::vector<std::string>& args, TConsole& console) {
+    TSecretList keys;
+    return RunInfo(args, console, keys);
+}
+
+int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList& keys) {
     console.Line();
     console.Line(console.Fixed("TresoriaInfo - 1.01 - Auskunft aus Tresoria-Schlüsseldateien, "
                                "(c) die Tresoria-Entwickler"));
@@ -216,7 +275,6 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     // costs nothing of the body; a sealed file opens only with the right one. A
     // password the file's code page cannot hold matches none, but the header
     // still decides first whether this is a key file at all.
-    TSecretList keys;
     const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
     if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
@@ -241,17 +299,16 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     TInfoRun run(console, keys);
     for (int i = 0; i < keys.Count(); ++i) {
         const TSecret& key = *keys.Items(i);
-        AnsiString description = run.Text(key, TSecretField::Description);
+        const std::string_view description = run.Text(key, TSecretField::Description);
         if (!matchAll) {
-            if (needle.empty() || AnsiUpperCase(description).find(needle) == AnsiString::npos)
+            if (needle.empty() || AnsiUpperCase(AnsiString(description)).find(needle) == AnsiString::npos)
                 continue;
         }
         if (listMode) {
             run.ListLine(key, description);
             continue;
         }
-        console.Line();
-        console.Line(console.FromAnsi(Bracketed(description)));
+        run.Headline(description);
         if (allData)
             run.AllData(key);
         else

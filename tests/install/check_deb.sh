@@ -22,8 +22,9 @@ grep -q '<support@tresoria.example.org>' <<<"$(field Maintainer)" || fail "Maint
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # Computed from the binaries, plus the plugins no link shows.
+names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 for dep in libc6 libstdc++6 libssl3 libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6; do
-  grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+  grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 grep -q 'postinst' "$tmp/info" || fail "postinst missing"
 grep -q 'postrm' "$tmp/info" || fail "postrm missing"

@@ -37,7 +37,10 @@ done
 out=$(printf 'Kennwort\n' | LANG=de_DE.UTF-8 "$prefix/bin/tresinfo" "$fixtures/v252.trl" - S '*')
 grep -q '^Sparkasse' <<<"$out" || fail "installed tresinfo did not list the fixture's key: $out"
 
-[ -e "$build/tresafe/tresafe" ] || exit 0
+if [ ! -e "$build/tresafe/tresafe" ]; then
+  echo "install check passed: the console tool and its page (no windowed program in this build)"
+  exit 0
+fi
 
 desktop=$prefix/share/applications/tresafe.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"

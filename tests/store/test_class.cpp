@@ -497,4 +497,111 @@ TEST(StoreSettings, EnvironmentOverridesDefaults) {
     unsetenv("TRESORIA_FIELD_KEY");
 }
 
+// A key keeps all its held values in one block: changing one field, to any
+// length and even from a view into the block itself, leaves the others alone.
+TEST(SecretFields, OneFieldChangesAloneAtAnyLength) {
+    TSecretList list;
+    list.SetMasterPassword("Geheim");
+    TSecret key(&list);
+    key.SetDescription("Girokonto");
+    key.SetLogin("max");
+    key.SetRemarks("Zeile 1\r\nZeile 2");
+    key.SetCreationDate(EncodeDate(2008, 3, 15));
+    const auto all = {TSecretField::Description, TSecretField::Login,    TSecretField::Password,
+                      TSecretField::Reference,   TSecretField::Remarks,  TSecretField::URL,
+                      TSecretField::CreationDate, TSecretField::ExpirationDate};
+    for (TSecretField changed : all) {
+        for (std::size_t length : {0u, 1u, 40u, 300u, 65535u}) {
+            std::vector<AnsiString> before;
+            for (TSecretField f : all)
+                before.push_back(AnsiString(key.Held(f)));
+            const AnsiString value(length, static_cast<char>('a' + length % 26));
+            key.SetHeld(changed, value);
+            for (std::size_t f = 0; f < before.size(); ++f) {
+                const TSecretField field = *(all.begin() + f);
+                EXPECT_EQ(key.Held(field), field == changed ? value : before[f])
+                    << static_cast<int>(changed) << " " << length;
+            }
+            key.SetHeld(changed, before[static_cast<std::size_t>(changed)]);
+        }
+    }
+    // A part of the field's own value.
+    key.SetHeld(TSecretField::Description, key.Held(TSecretField::Description).substr(2, 5));
+    EXPECT_EQ(key.Held(TSecretField::Description), ScrambleText(FitText("Girokonto", 40), "Geheim").substr(2, 5));
+    EXPECT_EQ(key.Login(), "max");
+    // Only the remarks can be held longer than 65535 bytes (and are refused when saving).
+    key.SetHeld(TSecretField::Remarks, AnsiString(70000, 'r'));
+    EXPECT_EQ(key.Held(TSecretField::Remarks).size(), 70000u);
+    EXPECT_THROW(key.SetHeld(TSecretField::Login, AnsiString(65536, 'l')), ELimitError);
+    EXPECT_EQ(key.Login(), "max");
+}
+
+// Re-keying moves every field with one stream as long as the longest field:
+// remarks longer than any fixed field, and keys too short to scramble anything.
+TEST(SecretFields, RekeyReachesTheLongestField) {
+    TSecretList list;
+    Fill(list);
+    list.Items(1)->SetRemarks(AnsiString(3000, 'x') + "Ende");
+    const std::vector<AnsiString> before = Snapshot(list);
+    for (const char* password : {"Neu", "", "A", "Sehr langes Masterpasswort mit 40 Zeich", "Geheim"}) {
+        list.SetMasterPassword(password);
+        EXPECT_EQ(Snapshot(list), before) << password;
+        EXPECT_EQ(list.Items(1)->Held(TSecretField::Remarks),
+                  ScrambleText(AnsiString(3000, 'x') + "Ende", list.MasterPassword()));
+    }
+}
+
+TEST(SecretHistory, ReadsLikeAVectorOfLines) {
+    const std::vector<AnsiString> lines = {"", "a", AnsiString(127, 'b'), AnsiString(128, 'c'),
+                                           AnsiString(20000, 'd'), "mit\rUmbruch"};
+    TSecretHistory history;
+    EXPECT_TRUE(history.empty());
+    EXPECT_EQ(history.size(), 0u);
+    EXPECT_TRUE(history.begin() == history.end());
+    for (const AnsiString& line : lines)
+        history.push_back(line);
+    EXPECT_FALSE(history.empty());
+    EXPECT_EQ(history.size(), lines.size());
+    EXPECT_EQ(history, lines);
+    EXPECT_EQ(std::vector<AnsiString>(history.begin(), history.end()), lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(history[i], lines[i]);
+    TSecretHistory copy = history;
+    EXPECT_TRUE(copy == history);
+    copy.push_back("x");
+    EXPECT_FALSE(copy == history);
+    copy = {"eins", "zwei"};
+    EXPECT_EQ(copy, (std::vector<AnsiString>{"eins", "zwei"}));
+    copy.assign(3, "h");
+    EXPECT_EQ(copy, (std::vector<AnsiString>{"h", "h", "h"}));
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_FALSE(copy == history);
+}
+
+TEST(SecretHistory, TextSplitsAtEveryLineBreak) {
+    using Lines = std::vector<AnsiString>;
+    const struct {
+        AnsiString Text;
+        Lines Expected;
+    } cases[] = {
+        {"", {}},
+        {"eins", {"eins"}},
+        {"eins\r\n", {"eins"}},
+        {"eins\r\nzwei\r\n", {"eins", "zwei"}},
+        {"eins\nzwei\rdrei", {"eins", "zwei", "drei"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\rb\n\n", {"a", "", "b", ""}},
+        {AnsiString(300, 'l') + "\r\n", {AnsiString(300, 'l')}},
+    };
+    for (const auto& c : cases) {
+        TSecretHistory history{"alt"};
+        history.SetText(c.Text);
+        EXPECT_EQ(history, c.Expected) << c.Text;
+    }
+    TSecret key(nullptr);
+    key.History = {"eins", "", "zwei"};
+    EXPECT_EQ(key.HistoryText(), "eins\r\n\r\nzwei\r\n");
+}
+
 } // namespace

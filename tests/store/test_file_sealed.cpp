@@ -1,6 +1,7 @@
 // Sealed key files: only the master password opens them, and any change to the
 // bytes is refused as a whole. Also the early password check and sources without
 // end, which share the sealed reader's framing.
+// Test time limit: 120 s
 #include "file_test_util.h"
 #include "tr_class.h"
 #include "tr_class_file.h"

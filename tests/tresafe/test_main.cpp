@@ -26,7 +26,7 @@ const QStringList kAlwaysEnabled = {
     "acNewFile",       "acOpenFile",       "acExitApplication",  "acReadOnly",     "acSortDescription",
     "acSortLogin",     "acSortPassword",   "acSortURL",          "acSortCreation", "acSortExpiration",
     "acFilterKeyList", "acFilterKeyClear", "acViewCategories",   "acViewMenuBar",  "acViewIconBar",
-    "acViewStatusBar", "acHelpHomepage",   "acHelpCheckUpdates", "acHelpAbout",
+    "acViewStatusBar", "acHelpHomepage",   "acHelpCheckUpdates", "acHelpAbout",    "acSettings",
 };
 
 QStringList EnabledActions(TwMain& window) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -333,6 +334,42 @@ TEST_F(TTresinfoTest, EightBitLocaleConvertsArgumentsAndOutput) {
     // The UTF-8 form of the password is not the password in a Latin-1 locale.
     r = Run({FKeyFile, kPassword, "L", "*"}, latin1);
     EXPECT_NE(r.Out.find("Fehler: Falsches Passwort!"), std::string::npos);
+}
+
+// In a UTF-8 locale values go out through the tool's own table: every byte must
+// come out as iconv gives it, and the five bytes the code page leaves undefined
+// as "?".
+TEST_F(TTresinfoTest, Utf8OutputOfEveryByteMatchesIconv) {
+    AnsiString all;
+    for (int b = 0x20; b <= 0xFF; ++b)
+        all += static_cast<char>(b);
+    std::string expected;
+    iconv_t cd = iconv_open("UTF-8", "CP1252");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (char c : all) {
+        char in[1] = {c};
+        char out[8];
+        char* inp = in;
+        char* outp = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1))
+            expected += '?';
+        else
+            expected.append(out, static_cast<size_t>(outp - out));
+    }
+    iconv_close(cd);
+    ASSERT_EQ(expected.substr(expected.size() - 2), "\xC3\xBF");
+
+    TSecretList list;
+    list.SetMasterPassword("pw");
+    auto key = std::make_unique<TSecret>(&list);
+    key->SetDescription("Alle Zeichen");
+    key->SetRemarks(all);
+    list.Add(std::move(key));
+    const std::string file = FDir + "/bytes.trl";
+    list.SaveToFile(file);
+    const TRunResult r = Run({file, "pw", "A", "*"});
+    EXPECT_NE(r.Out.find("  Anmerkung:\n    " + expected + "\n"), std::string::npos) << r.Out;
 }
 
 TEST_F(TTresinfoTest, EmptyFileAndTheCurrentFolder) {

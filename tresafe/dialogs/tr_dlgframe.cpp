@@ -41,3 +41,14 @@ QHBoxLayout* CreateOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& 
     row->addWidget(cancel);
     return row;
 }
+
+void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* buttons) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(band);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(8, 4, 8, 0);
+    inner->addWidget(body, 1);
+    inner->addLayout(buttons);
+    layout->addLayout(inner, 1);
+}

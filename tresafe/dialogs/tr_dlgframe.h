@@ -16,3 +16,7 @@ QWidget* CreateHeadlineBand(QWidget* dialog, const QString& text, QLabel** headl
 // "Ok" (default button, "btOk") and "Abbrechen" ("btCancel") in a row that keeps
 // them at the right; the caller connects them and puts the row in its layout.
 QHBoxLayout* CreateOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
+
+// The dialog's whole layout: the band at the top, the body below it with the
+// row of buttons under the body.
+void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* buttons);

@@ -307,14 +307,7 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     QHBoxLayout* buttons = CreateOkCancelRow(this, btOk, btCancel);
     edHistory->SetEnterButton(btOk);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(pnTop);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 4, 8, 0);
-    body->addWidget(pcKeyProperties, 1);
-    body->addLayout(buttons);
-    layout->addLayout(body, 1);
+    ArrangeDialog(this, pnTop, pcKeyProperties, buttons);
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 
     cbIcon->setCurrentIndex(0);
