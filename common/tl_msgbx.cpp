@@ -434,7 +434,7 @@ void TwTvMessage::FailCheck(const char* headlineIdent, const QString& text, QLin
 }
 
 bool TwTvMessage::ValidatePassword() {
-    if ((FMode == mmPassword && edPassword->text() != ExpectedPassword)) {
+    if (FMode == mmPassword && CheckExpectedPassword && edPassword->text() != ExpectedPassword) {
         FailCheck("MsgWrongPassword1", Translator->Text("MsgWrongPassword2"), edPassword, false);
         return false;
     }
@@ -660,6 +660,21 @@ bool CheckPasswordBox(const QString& headline, const QString& text, const QStrin
     auto box = CreateInputBox(headline, text, mmPassword, helpContext);
     box->ExpectedPassword = expectedPassword;
     return box->Execute() == mrOk;
+}
+
+bool InputPasswordBox(const QString& headline, const QString& text, QString& password, int helpContext) {
+    auto box = CreateInputBox(headline, text, mmPassword, helpContext);
+    box->CheckExpectedPassword = false;
+    if (box->Execute() != mrOk)
+        return false;
+    password = box->edPassword->text();
+    return true;
+}
+
+void ShowWrongPasswordBox() {
+    // The same words, in the language in effect, as the prompt's own check.
+    const TtvTranslator texts(nullptr, kTexts);
+    ShowMessageBox(texts.Text("MsgWrongPassword1"), texts.Text("MsgWrongPassword2"), mkWarning, mbOK);
 }
 
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,

@@ -125,6 +125,8 @@ public:
     bool ValidatePassword();
 
     QString ExpectedPassword;
+    // Off: the password mode takes any entry and leaves the check to the caller.
+    bool CheckExpectedPassword = true;
     int MinPasswordLength = 0;
 
     // The controls, named as in the form.
@@ -201,6 +203,11 @@ int ShowMessageText(const QString& text, unsigned char kind, TMessageButtons but
 // True exactly when the dialog ends with OK; outputs are written only then.
 bool CheckPasswordBox(const QString& headline, const QString& text, const QString& expectedPassword,
                       int helpContext = 0);
+// A password prompt that takes any entry: for callers that can tell a right
+// password only by trying it. Outputs are written only on OK.
+bool InputPasswordBox(const QString& headline, const QString& text, QString& password, int helpContext = 0);
+// The warning a password prompt shows for a wrong entry.
+void ShowWrongPasswordBox();
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,
                     int helpContext = 0);
 bool ChangePasswordBox(const QString& headline, const QString& text, const QString& currentPassword,

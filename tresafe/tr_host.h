@@ -1,6 +1,8 @@
 // The main window as its panes see it. The category tree, the key list, the
 // start pages and the dialogs reach the window only through this interface,
 // which TwMain implements; this keeps each pane testable with a small fake host.
+// Grouped by concern: the document, navigation, commands, the window's
+// furniture, settings.
 #pragma once
 
 #include <QString>
@@ -10,67 +12,76 @@ class QAction;
 class QPrinter;
 class QWidget;
 class TSecretList;
+class TwDocument;
 
 class TMainHost {
 public:
     virtual ~TMainHost() = default;
 
-    // The one collection of the run (never replaced; empty while no document is open).
+    // --- The document --------------------------------------------------------
+    // The one document of the run (never replaced): its collection, file,
+    // read-only flag and lifecycle, with signals for opening, closing and changes.
+    virtual TwDocument& Document() const = 0;
+    // Shorthands for the document's collection and state. The one collection of the run (never replaced;
+    // empty while no document is open).
     virtual TSecretList& Keys() = 0;
     // A document is open / it is open read-only.
     virtual bool IsFileOpen() const = 0;
     virtual bool IsReadOnly() const = 0;
     // Full path of the open file (empty for a new, unsaved document).
     virtual QString FileName() const = 0;
-
-    // A command of the window's command table by its name ("acNewKey", ...), or nullptr.
-    // Panes run commands through it, so a disabled command never runs.
-    virtual QAction* Action(const QString& name) const = 0;
-
-    // Recomputes every command's enabled state from the document state.
-    virtual void UpdateActions() = 0;
     // Counts as user activity for the inactivity timeout.
     virtual void ResetInactivity() = 0;
 
-    // The caption of the header strip ohMain.
-    virtual void SetHeaderCaption(const QString& caption) = 0;
-    // Shows page 0 (start page), 1 (key list) or 2 (TAN list) of the notebook.
-    virtual void ShowInfoPage(int page) = 0;
-    // Closes the categories pane when it is dropped down from the header strip.
-    virtual void CloseCategoriesDropDown() = 0;
+    // --- Recently used files -------------------------------------------------
+    // Most recent first (full paths).
+    virtual QStringList RecentFiles() const = 0;
+    virtual void OpenRecentFile(int index) = 0;
+    // Asks, then empties the list and shows the start page again.
+    virtual void ClearRecentFiles() = 0;
 
-    // Navigation used by the start pages and the task bar strip.
+    // --- Navigation (start pages, task bar strip, category tree, key list) ----
     virtual void ShowStartPage() = 0;
     virtual void ShowCategory(int category) = 0;
     virtual void ShowTanList(int index) = 0;
     // Shows the key list's category (FCurrentCategory) again, e.g. after a drop.
     virtual void ShowKeys(int category) = 0;
-
-    // The list of recently used files, most recent first (full paths).
-    virtual QStringList RecentFiles() const = 0;
-    virtual void OpenRecentFile(int index) = 0;
-
-    // The window that owns the dialogs.
-    virtual QWidget* DialogOwner() = 0;
-
-    // Added for the start pages:
+    // Shows page 0 (start page), 1 (key list) or 2 (TAN list) of the notebook.
+    virtual void ShowInfoPage(int page) = 0;
+    // TAN list page: fills the TAN list view with list index and sets the header caption to its name.
+    virtual void FillTanList(int index) = 0;
     // Kind of the category tree's focused node (1 to 5), 6 when the tree is empty.
     virtual int SelectedNodeKind() = 0;
     // Kind of the focused node as it is, without focusing one: 0 when the tree
     // has no focused node, 6 when it is empty. The start page choice uses it.
     virtual int FocusedNodeKind() = 0;
+    // Number of the category tree's focused node (category number, TAN list index; 0 for roots).
+    virtual int SelectedNodeNumber() = 0;
     // Key index of the key list's selected key, -1 when there is none.
     virtual int SelectedKeyIndex() = 0;
-    // Asks, then empties the list of recently used files and shows the start page again.
-    virtual void ClearRecentFiles() = 0;
-    // The version text of the program information ("4.10").
-    virtual QString ProgramVersion() const = 0;
+    // Empties the key list's filter text (the checked filter fields stay).
+    virtual void ClearKeyFilterText() = 0;
+
+    // --- Commands ------------------------------------------------------------
+    // A command of the window's command table by its name ("acNewKey", ...), or nullptr.
+    // Panes run commands through it, so a disabled command never runs.
+    virtual QAction* Action(const QString& name) const = 0;
+    // Recomputes every command's enabled state from the document state.
+    virtual void UpdateActions() = 0;
     // Prints the key's data page on the printer (the key list's print command).
     virtual void PrintKeyPage(int keyIndex, QPrinter& printer) = 0;
 
-    // Added for the category tree and the key list:
-    // Number of the category tree's focused node (category number, TAN list index; 0 for roots).
-    virtual int SelectedNodeNumber() = 0;
+    // --- The window's furniture ----------------------------------------------
+    // The window that owns the dialogs.
+    virtual QWidget* DialogOwner() = 0;
+    // The caption of the header strip ohMain.
+    virtual void SetHeaderCaption(const QString& caption) = 0;
+    // Closes the categories pane when it is dropped down from the header strip.
+    virtual void CloseCategoriesDropDown() = 0;
+    // The version text of the program information ("4.10").
+    virtual QString ProgramVersion() const = 0;
+
+    // --- Settings ------------------------------------------------------------
     // The "DoubleClickAction" setting (FDoubleClickAction): 0 edit, 2 go to the address, 1/3 nothing.
     virtual int DoubleClickAction() const = 0;
     // Empties the key list's filter text (the checked filter fields stay).

@@ -7,6 +7,7 @@
 #include "tr_app.h"
 #include "tr_cattree.h"
 #include "tr_codepage.h"
+#include "tr_document.h"
 #include "tr_filetype.h"
 #include "tr_hotkeys.h"
 #include "tr_hrep.h"
@@ -43,7 +44,8 @@ QString ProgramPath() {
 
 } // namespace
 
-TwMain::TwMain(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
+TwMain::TwMain(const TOptions& options, QWidget* parent)
+    : QMainWindow(parent), FDocument(std::make_unique<TwDocument>()) {
     setObjectName(QStringLiteral("wMain"));
     setWindowTitle(QStringLiteral("Tresoria"));
     setWindowIcon(ProgramIcon());
@@ -87,7 +89,15 @@ TwMain::TwMain(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
     BuildPopups();
     SetHeaderCaption(piTresoria->ProjectName());
 
-    FKeys.OnChange = [this](TSecretList&) { CollectionChanged(); };
+    connect(FDocument.get(), &TwDocument::changed, this, &TwMain::CollectionChanged);
+    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
+    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
+    connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
+    connect(FDocument.get(), &TwDocument::readOnlyChanged, this, [this](bool readOnly) {
+        Action(QStringLiteral("acReadOnly"))->setChecked(readOnly);
+        UpdateStatus();
+        UpdateActions();
+    });
     UpdateActions();
 
     // An installed program cannot write beside itself: its settings then move
@@ -131,9 +141,8 @@ TwMain::~TwMain() {
         SaveWindowSettings();
     UnregisterHotKeys();
     ClearClipboardSecret();
-    ReleaseLock();
     // The panes look at the collection while they go; let them go first.
-    FKeys.OnChange = nullptr;
+    FDocument->disconnect(this);
     delete centralWidget();
 }
 
@@ -244,8 +253,32 @@ void TwMain::changeEvent(QEvent* event) {
             SizeStatusPanels();
 }
 
+TSecretList& TwMain::Keys() {
+    return FDocument->Keys();
+}
+
 bool TwMain::IsFileOpen() const {
-    return !FFileName.isEmpty() || !FKeys.MasterPassword().empty();
+    return FDocument->IsOpen();
+}
+
+bool TwMain::IsReadOnly() const {
+    return FDocument->IsReadOnly();
+}
+
+QString TwMain::FileName() const {
+    return FDocument->FileName();
+}
+
+int TwMain::LockHandle() const {
+    return FDocument->LockHandle();
+}
+
+bool TwMain::BackupFiles() const {
+    return FDocument->BackupFiles();
+}
+
+bool TwMain::NetworkLock() const {
+    return FDocument->NetworkLock();
 }
 
 QAction* TwMain::Action(const QString& name) const {
@@ -269,10 +302,10 @@ void TwMain::CollectionChanged() {
 }
 
 void TwMain::UpdateStatus() {
-    FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(FKeys.Count()));
-    if (FReadOnly)
+    FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
+    if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
-    else if (FKeys.Modified())
+    else if (Keys().Modified())
         FStatusPanels[1]->setText(QStringLiteral("Geändert"));
     else
         FStatusPanels[1]->clear();
@@ -292,10 +325,10 @@ void TwMain::ReadSettings() {
     FInactivity.SetTimeoutMinutes(FCloseInactiveFiles);
     if (FCloseInactiveFiles == 0)
         FStatusPanels[2]->clear();
-    FBackupFiles =
-        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false);
-    FNetworkLock =
-        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false);
+    FDocument->SetBackupFiles(
+        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false));
+    FDocument->SetNetworkLock(
+        FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
     FSealedFormat = FProgramSettings->ReadBool(kSectionOptions, kKeySealedFormat, kDefaultSealedFormat);
     FKeyList->ClipboardSecret().SetClearSeconds(
         FUserSettings->ReadInteger(kSectionOptions, kKeyClipboardSeconds, kDefaultClipboardSeconds));
@@ -313,10 +346,13 @@ void TwMain::ShowClipboardCountdown(int seconds) {
 }
 
 void TwMain::SetFileName(const QString& name) {
-    FFileName = name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+    FDocument->SetFileName(name);
+}
+
+void TwMain::FileNameChanged() {
     const QString title = QStringLiteral("Tresoria");
-    setWindowTitle(FFileName.isEmpty() ? title
-                                       : title + QStringLiteral(" - ") + QFileInfo(FFileName).fileName());
+    const QString name = FileName();
+    setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" - ") + QFileInfo(name).fileName());
 }
 
 void TwMain::RegisterFileType() {
@@ -357,16 +393,16 @@ void TwMain::ShowCategory(int category) {
 }
 
 void TwMain::CheckPasswords() {
-    TwHealthReport report(FKeys, DateToDayNumber(FInactivity.Now().date()), this);
+    TwHealthReport report(Keys(), DateToDayNumber(FInactivity.Now().date()), this);
     const int picked = report.Execute();
     if (picked >= 0)
         SelectKey(picked);
 }
 
 void TwMain::SelectKey(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= FKeys.Count())
+    if (keyIndex < 0 || keyIndex >= Keys().Count())
         return;
-    const int category = FKeys.Items(keyIndex)->Category();
+    const int category = Keys().Items(keyIndex)->Category();
     ShowCategory(category);
     if (FKeyList->Model().RowOfKey(keyIndex) < 0) {
         // A filter left over in the list must not hide the key.
@@ -414,9 +450,9 @@ QString TwMain::ProgramVersion() const {
 }
 
 void TwMain::PrintKeyPage(int keyIndex, QPrinter& printer) {
-    if (keyIndex < 0 || keyIndex >= FKeys.Count())
+    if (keyIndex < 0 || keyIndex >= Keys().Count())
         return;
-    FStartPages->PrintKey(*FKeys.Items(keyIndex), printer);
+    FStartPages->PrintKey(*Keys().Items(keyIndex), printer);
 }
 
 void TwMain::FillTanList(int index) {

@@ -1,8 +1,8 @@
-// The main window: the hub that owns the document (one collection for the
-// whole run), the command table with its menus and bars, the settings of
-// both settings files, the status bar and the document lifecycle. The panes
-// (category tree, key list, start pages) do their own work and reach the
-// window only through TMainHost.
+// The main window: the hub that holds the document (one for the whole run)
+// and observes it, the command table with its menus and bars, the settings
+// of both settings files, the status bar, and the questions and messages
+// around the document lifecycle. The panes (category tree, key list, start
+// pages) do their own work and reach the window only through TMainHost.
 #pragma once
 
 #include "tr_class.h"
@@ -31,6 +31,7 @@ class THtmlView;
 class TKeyListPane;
 class TOuterHeader;
 class TStartPages;
+class TwDocument;
 class THotKeyGrabs;
 class TPasteInjector;
 class TTanListPane;
@@ -56,10 +57,11 @@ public:
     ~TwMain() override;
 
     // TMainHost
-    TSecretList& Keys() override { return FKeys; }
+    TwDocument& Document() const override { return *FDocument; }
+    TSecretList& Keys() override;
     bool IsFileOpen() const override;
-    bool IsReadOnly() const override { return FReadOnly; }
-    QString FileName() const override { return FFileName; }
+    bool IsReadOnly() const override;
+    QString FileName() const override;
     QAction* Action(const QString& name) const override;
     void UpdateActions() override;
     void ResetInactivity() override;
@@ -122,7 +124,7 @@ public:
     void ShowClipboardCountdown(int seconds);
     // The five settings cached in fields; starts or stops the countdown.
     void ReadSettings();
-    // Full path (relative names against the current folder) and window caption.
+    // Full path (relative names against the current folder); the caption follows.
     void SetFileName(const QString& name);
     // Desktop registration of the key file type for this program.
     void RegisterFileType();
@@ -135,7 +137,6 @@ public:
     bool OpenFileDialog();
     bool SaveFile();
     bool SaveFileAs();
-    void BackupFile(const QString& name);
     void ExportFile();
     void ImportFile();
     void ChangeMasterPassword();
@@ -172,12 +173,12 @@ public:
     void OpenFromCommandLine(const QStringList& arguments);
 
     // For the tests.
-    int LockHandle() const { return FLockHandle; }
+    int LockHandle() const;
     int CurrentCategory() const;
     int CloseInactiveFiles() const { return FCloseInactiveFiles; }
     bool SaveInactiveFiles() const { return FSaveInactiveFiles; }
-    bool BackupFiles() const { return FBackupFiles; }
-    bool NetworkLock() const { return FNetworkLock; }
+    bool BackupFiles() const;
+    bool NetworkLock() const;
     // New files and every save use the sealed format ("SealedFormat").
     bool SealedFormat() const { return FSealedFormat; }
     const TRecentFiles& RecentFileList() const { return FRecentFiles; }
@@ -202,6 +203,7 @@ private:
     // Status panels as wide as their longest text in the current font.
     void SizeStatusPanels();
     void CollectionChanged();
+    void FileNameChanged();
     // tr_main_actions.cpp
     void BuildActions();
     QAction* AddAction(const QString& name, const QString& category, const QString& caption,
@@ -217,19 +219,14 @@ private:
     void LoadWindowSettings();
     void SaveWindowSettings();
     void BuildThemeMenu();
-    // tr_main_file.cpp
-    void ReleaseLock();
-    void TakeLock(const QString& name);
+    // tr_main_file.cpp: what the window shows when the document opens or closes.
+    void DocumentOpened();
+    void DocumentClosed();
 
-    TSecretList FKeys;
-    QString FFileName;
-    bool FReadOnly = false;
-    int FLockHandle = -1;
+    std::unique_ptr<TwDocument> FDocument;
     int FDoubleClickAction = 0;
     int FCloseInactiveFiles = 0;
     bool FSaveInactiveFiles = false;
-    bool FBackupFiles = false;
-    bool FNetworkLock = false;
     bool FSealedFormat = true;
     quint32 FUserHotKey = 0;
     quint32 FPasswordHotKey = 0;

@@ -182,7 +182,7 @@ void TwMain::BuildActions() {
     AddAction("acViewStatusBar", view, "Status&zeile", none, -1, "Statuszeile anzeigen bzw. ausblenden",
               [this] { ShowStatusBar(Action("acViewStatusBar")->isChecked()); });
     AddAction("acReadOnly", view, "Nur &Lesen", none, -1, "Die aktuelle Datei im Nur-Lese-Modus anzeigen",
-              [this] { SetReadOnly(!FReadOnly); });
+              [this] { SetReadOnly(!IsReadOnly()); });
     AddAction("acSettings", view, "&Einstellungen...", none, -1, "Programmeinstellungen",
               [this] { EditSettings(); });
     for (const char* name : {"acViewCategories", "acViewRemarks", "acViewFilterBar", "acViewTanListInfos",
@@ -368,7 +368,7 @@ void TwMain::UpdateSortChecks() {
 
 void TwMain::UpdateActions() {
     const bool d = IsFileOpen();
-    const bool r = FReadOnly;
+    const bool r = IsReadOnly();
     // Asking for the selection focuses the first node of an unfocused tree
     // or list, so ask only while a document is open.
     const int kind = d ? SelectedNodeKind() : 6;
@@ -376,8 +376,8 @@ void TwMain::UpdateActions() {
     const bool t = kind == 4;
     const bool s = d && SelectedKeyIndex() >= 0;
     const bool n = FTanList->HasTans();
-    const bool m = FKeys.Modified();
-    const bool l = FKeys.TanLists().Count() > 0;
+    const bool m = Keys().Modified();
+    const bool l = Keys().TanLists().Count() > 0;
 
     SetActionEnabled("acSaveFile", d && m && !r);
     for (const char* name : {"acSaveFileAs", "acMasterpassword", "acNewCategory", "acNewTanList"})

@@ -1,12 +1,14 @@
-// The document lifecycle: new, open, save, close, import and export, the
-// master password, read-only mode, the network lock, backups and the
-// inactivity timeout.
+// The window's side of the document lifecycle: the questions, file dialogs
+// and messages around new, open, save, close, import and export, the master
+// password and read-only mode, and the inactivity timeout. The document
+// itself (tr_document.*) does the work.
 #include "tr_main.h"
 
 #include "tl_fodlg.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
 #include "tr_codepage.h"
+#include "tr_document.h"
 #include "tr_filelock.h"
 #include "tr_keylist.h"
 #include "tr_strings.h"
@@ -14,17 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
 #include <optional>
 
 namespace {
-
-std::string NativePath(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
 
 void Warn(int head, int text, const QString& argument = QString()) {
     QString message = LoadStr(text);
@@ -33,21 +30,44 @@ void Warn(int head, int text, const QString& argument = QString()) {
     ShowMessageBox(LoadStr(head), message, mkWarning, mbOK);
 }
 
-// The same name with another extension ("Bank.trl" -> "Bank.bak").
-QString WithExtension(const QString& name, const QString& extension) {
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString folder = name.contains(u'/') ? info.path() + u'/' : QString();
-    return folder + base + extension;
+// Shows the warning that fits a load that did not end with a document; a
+// declined password prompt needs none.
+void WarnLoadOutcome(const TwDocument::TLoadOutcome& outcome) {
+    if (outcome.Cancelled)
+        return;
+    switch (outcome.Result) {
+    case lrDamaged:
+        Warn(kStrBadHeaderHead, kStrBadHeaderText);
+        break;
+    case lrNewerVersion:
+        Warn(kStrNewerVersionHead, kStrNewerVersionText);
+        break;
+    case lrWrongPassword:
+    case lrWrongPasswordOrDamaged:
+        ShowWrongPasswordBox();
+        break;
+    case lrLoaded:
+    case lrNeedsPassword: // the document always loads with a password
+        break;
+    }
 }
 
-// Shows the warning that fits a failed read; false when there was none.
-bool WarnReadResult(int result) {
-    if (result == 1)
-        Warn(kStrBadHeaderHead, kStrBadHeaderText);
-    else if (result == 2)
-        Warn(kStrNewerVersionHead, kStrNewerVersionText);
-    return result != 0;
+// The master password prompt the document asks through. After a wrong
+// answer the user is told so before the prompt comes again; a character no
+// key file can hold cannot be part of a master password either.
+bool AskMasterPassword(const QString&, bool retry, AnsiString& password) {
+    for (;;) {
+        if (retry)
+            ShowWrongPasswordBox();
+        QString typed;
+        if (!InputPasswordBox(LoadStr(kStrOpenPasswordHead), LoadStr(kStrOpenPasswordText), typed))
+            return false;
+        if (const std::optional<AnsiString> ansi = ToAnsi(typed)) {
+            password = *ansi;
+            return true;
+        }
+        retry = true;
+    }
 }
 
 } // namespace
@@ -60,18 +80,9 @@ QString TwMain::CompleteKeyFileName(const QString& name) {
     return separator >= dot ? name + QStringLiteral(".trl") : name;
 }
 
-void TwMain::ReleaseLock() {
-    ReleaseFileLock(FLockHandle);
-}
-
-void TwMain::TakeLock(const QString& name) {
-    ReleaseLock();
-    FLockHandle = TakeFileLock(name);
-}
-
 bool TwMain::QuerySave() {
     ResetInactivity();
-    if (!FKeys.Modified())
+    if (!Keys().Modified())
         return true;
     switch (ShowMessageBox(LoadStr(kStrModifiedHead), LoadStr(kStrQuerySaveText), mkConfirmation,
                            mbYesNoCancel)) {
@@ -85,16 +96,24 @@ bool TwMain::QuerySave() {
 }
 
 void TwMain::CloseFile() {
-    SetFileName(QString());
+    FDocument->Close();
+}
+
+void TwMain::DocumentClosed() {
     FKeyList->Clear();
     stCategories->Clear();
     SetHeaderCaption(QStringLiteral("Tresoria"));
-    FKeys.Clear();
     UpdateActions();
     ShowStartPage();
     ShowInfoPage(0);
-    ReleaseLock();
     ClearClipboardSecret();
+}
+
+void TwMain::DocumentOpened() {
+    stCategories->BuildCategoryTree();
+    ShowKeys(-1);
+    ShowStartPage();
+    UpdateActions();
 }
 
 void TwMain::NewFile() {
@@ -103,13 +122,8 @@ void TwMain::NewFile() {
     QString password;
     if (NewPasswordBox(LoadStr(kStrNewPasswordHead), LoadStr(kStrNewPasswordText), password, 4)) {
         // The password entry takes only what a key file can hold.
-        if (const std::optional<AnsiString> ansi = ToAnsi(password)) {
-            CloseFile();
-            FKeys.SetMasterPassword(*ansi);
-            stCategories->BuildCategoryTree();
-            UpdateActions();
-            ShowStartPage();
-        }
+        if (const std::optional<AnsiString> ansi = ToAnsi(password))
+            FDocument->New(*ansi);
     }
     ResetInactivity();
 }
@@ -120,16 +134,13 @@ bool TwMain::OpenFile(const QString& name, const QString& password) {
 
     const QFileInfo info(fileName);
     if (!info.isFile()) {
-        SetFileName(QString());
-        FKeys.Clear();
-        UpdateActions();
         Warn(kStrNotFoundHead, kStrNotFoundText, fileName);
         ResetInactivity();
         return false;
     }
     const QString path = info.absoluteFilePath();
 
-    if (FNetworkLock && IsFileInUse(path)) {
+    if (FDocument->LockForOpen(path) == TwDocument::lsInUse) {
         Warn(kStrFileInUseHead, kStrFileInUseText);
         SetReadOnly(true);
     }
@@ -137,44 +148,15 @@ bool TwMain::OpenFile(const QString& name, const QString& password) {
     FRecentFiles.Add(path);
     RebuildRecentMenus();
 
-    int result = 0;
-    try {
-        result = FKeys.LoadFromFile(NativePath(path));
-    } catch (...) {
-        FKeys.Clear();
-        SetFileName(QString());
-        UpdateActions();
-        throw;
-    }
-    if (WarnReadResult(result)) {
-        SetFileName(QString());
-        FKeys.Clear();
-        UpdateActions();
+    const std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
+    const TwDocument::TLoadOutcome outcome = FDocument->Open(path, given, AskMasterPassword);
+    // The document's signals have brought the panes up to date.
+    if (!outcome.Loaded() && !outcome.Cancelled) {
+        WarnLoadOutcome(outcome);
         return false;
     }
-
-    if (FNetworkLock && !FReadOnly)
-        TakeLock(path);
-
-    const std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
-    const bool accepted = (given && *given == FKeys.MasterPassword()) ||
-                          CheckPasswordBox(LoadStr(kStrOpenPasswordHead), LoadStr(kStrOpenPasswordText),
-                                           FromAnsi(FKeys.MasterPassword()));
-    if (accepted) {
-        SetFileName(path);
-        stCategories->BuildCategoryTree();
-        ShowKeys(-1);
-        if (!FReadOnly && IsReadOnlyFile(path))
-            SetReadOnly(true);
-    } else {
-        SetFileName(QString());
-        FKeys.Clear();
-        ReleaseLock();
-    }
-    ShowStartPage();
-    UpdateActions();
     ResetInactivity();
-    return accepted;
+    return outcome.Loaded();
 }
 
 bool TwMain::OpenFileDialog() {
@@ -201,25 +183,14 @@ void TwMain::OpenRecentFile(int index) {
 }
 
 bool TwMain::SaveFile() {
-    if (FFileName.isEmpty())
+    if (FileName().isEmpty())
         return SaveFileAs();
-    if (QFileInfo(FFileName).suffix().toLower() != QStringLiteral("trl"))
-        SetFileName(WithExtension(FFileName, QStringLiteral(".trl")));
-
-    const bool hadLock = FNetworkLock && FLockHandle != -1;
-    if (hadLock)
-        ReleaseLock();
     try {
-        BackupFile(FFileName);
-        FKeys.SaveToFile(NativePath(FFileName));
+        FDocument->Save();
     } catch (...) {
-        if (hadLock)
-            TakeLock(FFileName);
         UpdateActions();
         throw;
     }
-    if (hadLock)
-        TakeLock(FFileName);
     UpdateActions();
     ResetInactivity();
     return true;
@@ -230,44 +201,22 @@ bool TwMain::SaveFileAs() {
         ResetInactivity();
         return false;
     }
-    const QString name = QFileInfo(dSave->FileName).absoluteFilePath();
-    const bool hadLock = FNetworkLock && FLockHandle != -1;
-    if (hadLock)
-        ReleaseLock();
     try {
-        BackupFile(name);
-        FKeys.SaveToFile(NativePath(name));
+        FDocument->SaveAs(dSave->FileName);
     } catch (...) {
-        // The document stays where it was, and so does its lock.
-        if (hadLock && !FFileName.isEmpty())
-            TakeLock(FFileName);
         UpdateActions();
         throw;
     }
-    if (FNetworkLock)
-        TakeLock(name);
-    SetFileName(name);
     UpdateActions();
     ResetInactivity();
     return true;
 }
 
-void TwMain::BackupFile(const QString& name) {
-    if (!FBackupFiles || !QFileInfo(name).isFile())
-        return;
-    const QString backup = WithExtension(name, QStringLiteral(".bak"));
-    // A file that already is the backup name would be deleted by its own backup.
-    if (QFileInfo(backup).absoluteFilePath() == QFileInfo(name).absoluteFilePath())
-        return;
-    QFile::remove(backup);
-    QFile::rename(name, backup);
-}
-
 void TwMain::ExportFile() {
-    if (!FFileName.isEmpty())
-        dExport->FileName = WithExtension(FFileName, QStringLiteral(".txt"));
+    if (!FileName().isEmpty())
+        dExport->FileName = TwDocument::WithExtension(FileName(), QStringLiteral(".txt"));
     if (dExport->Execute())
-        FKeys.ExportToText(NativePath(dExport->FileName));
+        FDocument->Export(dExport->FileName);
 }
 
 void TwMain::ImportFile() {
@@ -285,16 +234,12 @@ void TwMain::ImportFile() {
         ResetInactivity();
         return;
     }
-    auto other = std::make_unique<TSecretList>();
-    if (WarnReadResult(other->LoadFromFile(NativePath(name)))) {
-        ResetInactivity();
-        return;
-    }
-    if (CheckPasswordBox(LoadStr(kStrOpenPasswordHead), LoadStr(kStrOpenPasswordText),
-                         FromAnsi(other->MasterPassword()))) {
-        FKeys.Merge(*other);
+    const TwDocument::TLoadOutcome outcome = FDocument->Merge(name, AskMasterPassword);
+    if (outcome.Loaded()) {
         stCategories->BuildCategoryTree();
         ShowKeys(-1);
+    } else {
+        WarnLoadOutcome(outcome);
     }
     ResetInactivity();
 }
@@ -302,9 +247,9 @@ void TwMain::ImportFile() {
 void TwMain::ChangeMasterPassword() {
     QString password;
     if (ChangePasswordBox(LoadStr(kStrChangePasswordHead), LoadStr(kStrChangePasswordText),
-                          FromAnsi(FKeys.MasterPassword()), password, 4)) {
+                          FromAnsi(Keys().MasterPassword()), password, 4)) {
         if (const std::optional<AnsiString> ansi = ToAnsi(password)) {
-            FKeys.SetMasterPassword(*ansi);
+            FDocument->ChangeMasterPassword(*ansi);
             UpdateActions();
         }
     }
@@ -325,57 +270,44 @@ void TwMain::SetReadOnly(bool flag) {
     // here puts it back to the mode.
     struct TSyncCheck {
         TwMain* window;
-        ~TSyncCheck() { window->Action(QStringLiteral("acReadOnly"))->setChecked(window->FReadOnly); }
+        ~TSyncCheck() { window->Action(QStringLiteral("acReadOnly"))->setChecked(window->IsReadOnly()); }
     } sync{this};
 
     // Switching off when already off would only read the file again.
-    const bool switchOff = !flag && FReadOnly;
-    if (switchOff && !FFileName.isEmpty() && FNetworkLock && FLockHandle == -1 && IsFileInUse(FFileName)) {
+    const bool switchOff = !flag && IsReadOnly();
+    const QString name = FileName();
+    const bool hadLock = FDocument->HoldsLock();
+    if (switchOff && !name.isEmpty() && NetworkLock() && !hadLock &&
+        FDocument->AcquireLock(name) == TwDocument::lsInUse) {
         Warn(kStrFileInUseHead, kStrFileInUseText);
         flag = true;
     }
-    if (switchOff && !flag && !FFileName.isEmpty()) {
-        if (IsReadOnlyFile(FFileName)) {
+    if (switchOff && !flag && !name.isEmpty()) {
+        if (IsReadOnlyFile(name)) {
+            if (!hadLock)
+                FDocument->ReleaseLock();
             Warn(kStrReadOnlyAttrHead, kStrReadOnlyAttrText);
             return;
         }
-        if (!FNetworkLock || FLockHandle == -1) {
+        if (!NetworkLock() || !hadLock) {
             // Another station may have saved the file meanwhile.
-            const AnsiString previousPassword = FKeys.MasterPassword();
-            const QString name = FFileName;
-            int result = 0;
-            try {
-                result = FKeys.LoadFromFile(NativePath(name));
-            } catch (...) {
-                CloseFile();
-                throw;
-            }
-            if (WarnReadResult(result)) {
-                CloseFile();
+            const TwDocument::TLoadOutcome outcome = FDocument->Reload(AskMasterPassword);
+            if (!outcome.Loaded()) {
+                WarnLoadOutcome(outcome);
                 return;
             }
-            if (FKeys.MasterPassword() != previousPassword &&
-                !CheckPasswordBox(LoadStr(kStrOpenPasswordHead), LoadStr(kStrOpenPasswordText),
-                                  FromAnsi(FKeys.MasterPassword()))) {
-                CloseFile();
-                return;
-            }
+        } else {
+            DocumentOpened();
         }
-        if (FNetworkLock && FLockHandle == -1)
-            TakeLock(FFileName);
-        stCategories->BuildCategoryTree();
-        ShowKeys(-1);
-        ShowStartPage();
-        UpdateActions();
     }
-    if (flag && !FReadOnly && FKeys.Modified()) {
+    if (flag && !IsReadOnly() && Keys().Modified()) {
         if (ShowMessageBox(LoadStr(kStrReadOnlyModifiedHead), LoadStr(kStrReadOnlyModifiedText),
                            mkConfirmation, mbYesNo) != mrYes)
             return;
         if (!SaveFile())
             return;
     }
-    FReadOnly = flag;
+    FDocument->SetReadOnly(flag);
     UpdateStatus();
     UpdateActions();
 }
@@ -401,7 +333,7 @@ void TwMain::CancelModalDialogs() {
 void TwMain::InactivityTick() {
     if (FInTimeout)
         return;
-    if (FKeys.Count() == 0) {
+    if (Keys().Count() == 0) {
         // Nothing to count down (a closed document must not leave its last count).
         FStatusPanels[2]->clear();
         return;
@@ -420,17 +352,14 @@ void TwMain::InactivityTick() {
         bool& flag;
         ~TLeave() { flag = false; }
     } leave{FInTimeout};
-    if (FKeys.Modified() && FSaveInactiveFiles && !FFileName.isEmpty()) {
-        try {
-            SaveFile();
-        } catch (...) {
-            // Closing now would drop the changes the save was meant to keep;
-            // the countdown starts again after the error report.
-            ResetInactivity();
-            throw;
-        }
+    try {
+        FDocument->TimeoutClose(FSaveInactiveFiles);
+    } catch (...) {
+        // Closing now would drop the changes the save was meant to keep;
+        // the countdown starts again after the error report.
+        ResetInactivity();
+        throw;
     }
-    CloseFile();
     FStatusPanels[2]->clear();
     ClearClipboardSecret();
 }

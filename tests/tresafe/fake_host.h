@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tr_class.h"
+#include "tr_document.h"
 #include "tr_host.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@
 
 class TFakeHost : public TMainHost {
 public:
-    TFakeHost() { FKeys.SetMasterPassword("geheim"); }
+    TFakeHost() { FDocument->New("geheim"); }
 
     // A command by name; disabled ones are not run by the panes.
     QAction* AddAction(const QString& name, std::function<void()> run = {}) {
@@ -30,7 +31,8 @@ public:
         return action;
     }
 
-    TSecretList& Keys() override { return FKeys; }
+    TwDocument& Document() const override { return *FDocument; }
+    TSecretList& Keys() override { return FDocument->Keys(); }
     bool IsFileOpen() const override { return true; }
     bool IsReadOnly() const override { return ReadOnly; }
     QString FileName() const override { return {}; }
@@ -89,11 +91,11 @@ public:
 
     // Adds a key with the given fields and returns its index.
     int AddKey(const char* description, const char* login = "", int category = 0) {
-        auto key = std::make_unique<TSecret>(&FKeys);
+        auto key = std::make_unique<TSecret>(&Keys());
         key->SetDescription(description);
         key->SetLogin(login);
         key->SetCategory(static_cast<unsigned char>(category));
-        return FKeys.Add(std::move(key));
+        return Keys().Add(std::move(key));
     }
 
     bool ReadOnly = false;
@@ -124,7 +126,7 @@ public:
         AddedTanListNodes;
 
 private:
-    TSecretList FKeys;
+    std::unique_ptr<TwDocument> FDocument = std::make_unique<TwDocument>();
     QObject FActionOwner;
     std::map<QString, QAction*> FActions;
 };

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestMainUnits : public QObject {
     Q_OBJECT
@@ -124,14 +125,28 @@ void TestMainUnits::fileLock() {
     QVERIFY(lock >= 0);
     // Locks belong to the open descriptor, so even this process sees its own.
     QVERIFY(IsFileInUse(path));
-    // A second holder may read along.
+    // Taking the lock is the test: a second taker fails while it is held,
+    // and still may read the file.
     int second = TakeFileLock(path);
-    QVERIFY(second >= 0);
+    QCOMPARE(second, -1);
+    QVERIFY(QFile(path).open(QIODevice::ReadOnly));
     ReleaseFileLock(lock);
     QCOMPARE(lock, -1);
-    QVERIFY(IsFileInUse(path));
-    ReleaseFileLock(second);
     QVERIFY(!IsFileInUse(path));
+    second = TakeFileLock(path);
+    QVERIFY(second >= 0);
+    ReleaseFileLock(second);
+
+    // A file that may only be read is locked as well, by a shared lock that
+    // nobody else may hold beside it.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    if (::geteuid() != 0) {
+        lock = TakeFileLock(path);
+        QVERIFY(lock >= 0);
+        QVERIFY(IsFileInUse(path));
+        QCOMPARE(TakeFileLock(path), -1);
+        ReleaseFileLock(lock);
+    }
 
     QVERIFY(IsFileInUse(dir.filePath("missing.trl")));
     QCOMPARE(TakeFileLock(dir.filePath("missing.trl")), -1);

@@ -2,6 +2,7 @@
 // with the program's resources and printing a key.
 #include "tr_class.h"
 #include "tr_codepage.h"
+#include "tr_document.h"
 #include "tr_host.h"
 #include "tr_htmlview.h"
 #include "tr_pages.h"
@@ -42,7 +43,8 @@ public:
         }
     }
 
-    TSecretList& Keys() override { return FKeys; }
+    TwDocument& Document() const override { return *FDocument; }
+    TSecretList& Keys() override { return FDocument->Keys(); }
     bool IsFileOpen() const override { return Open; }
     bool IsReadOnly() const override { return ReadOnly; }
     QString FileName() const override { return File; }
@@ -88,7 +90,7 @@ public:
     QStringList Calls;
 
 private:
-    TSecretList FKeys;
+    std::unique_ptr<TwDocument> FDocument = std::make_unique<TwDocument>();
     std::map<QString, std::unique_ptr<QAction>> FActions;
 };
 

@@ -36,11 +36,29 @@ bool IsFileInUse(const QString& fileName) {
 }
 
 int TakeFileLock(const QString& fileName) {
-    const int fd = OpenForReading(fileName);
+    // An exclusive lock conflicts with every other holder, so taking it is
+    // the whole test: of two instances racing for the file exactly one gets
+    // it. It needs a descriptor open for writing; nothing is ever written
+    // through it.
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        struct flock lock = WholeFile(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+    // A file we may read but not write: a shared lock, kept only when no
+    // other descriptor holds one. Two such instances racing may both give
+    // up, never both win.
+    fd = OpenForReading(fileName);
     if (fd < 0)
         return -1;
     struct flock lock = WholeFile(F_RDLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    struct flock other = WholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 || ::fcntl(fd, F_OFD_GETLK, &other) != 0 ||
+        other.l_type != F_UNLCK) {
         ::close(fd);
         return -1;
     }

@@ -13,8 +13,10 @@
 // Never blocks.
 bool IsFileInUse(const QString& fileName);
 
-// Opens the file read-only and holds a shared lock on it; returns the
-// descriptor, or -1 when the file cannot be opened or locked.
+// Takes the lock in one step: holds an exclusive lock on the file (a shared
+// one when it may only be read and nobody else holds any); returns the
+// descriptor, or -1 when another descriptor holds a lock or the file cannot
+// be opened.
 int TakeFileLock(const QString& fileName);
 
 // Closes a descriptor returned by TakeFileLock and sets it to -1.

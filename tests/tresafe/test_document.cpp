@@ -1,0 +1,361 @@
+// The document without a window: the load path with its password requests,
+// what opening and closing announce, the network lock, saving with backups,
+// reloading, merging and the timeout's save-and-close.
+#include "mw_script.h"
+#include "tr_document.h"
+#include "tr_errors.h"
+#include "tr_filelock.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the password requests from a list and records the retry flags;
+// an empty answer declines.
+struct TAnswers {
+    QStringList Answers;
+    QList<bool> Retries;
+    TwDocument::TPasswordRequest Request() {
+        return [this](const QString&, bool retry, AnsiString& password) {
+            Retries << retry;
+            const QString answer = Answers.value(Retries.size() - 1);
+            if (answer.isEmpty())
+                return false;
+            password = answer.toStdString();
+            return true;
+        };
+    }
+};
+
+// The other instance of the race: opens the file the way the window does
+// whenever it reads "open", closes it on "close".
+int Race(const QString& path) {
+    TwDocument document;
+    document.SetNetworkLock(true);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "close") {
+            document.Close();
+            document.SetReadOnly(false);
+            std::cout << "closed" << std::endl;
+            continue;
+        }
+        if (document.LockForOpen(path) == TwDocument::lsInUse)
+            document.SetReadOnly(true);
+        const bool open = document.Open(path, AnsiString("geheim1"), {}).Loaded();
+        std::cout << (!open ? "x" : document.IsReadOnly() ? "r" : "w") << std::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void openPasswords_data();
+    void openPasswords();
+    void openDamagedAsksNothing();
+    void openAnnouncesAndCloseForgets();
+    void lockIsTakenOnce();
+    void racingOpensOneWritable();
+    void backupKeepsFileWhenSaveFails();
+    void saveUnderKeyFileExtensionKeepsLock();
+    void reloadTriesCurrentPasswordFirst();
+    void mergeAddsKeys();
+    void timeoutSavesWhenAsked_data();
+    void timeoutSavesWhenAsked();
+};
+
+void TestDocument::openPasswords_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QList<bool>>("retries");
+    QTest::newRow("given right: no request") << "geheim1" << QStringList{} << true << false << QList<bool>{};
+    QTest::newRow("given wrong, then right")
+        << "Geheim1" << QStringList{"geheim1"} << true << false << QList<bool>{false};
+    QTest::newRow("second answer right")
+        << "" << QStringList{"falsch", "geheim1"} << true << false << QList<bool>{false, true};
+    QTest::newRow("three wrong answers")
+        << "" << QStringList{"a", "b", "c", "geheim1"} << false << false << QList<bool>{false, true, true};
+    QTest::newRow("declined") << "" << QStringList{""} << false << true << QList<bool>{false};
+    QTest::newRow("declined after a wrong one")
+        << "" << QStringList{"falsch", ""} << false << true << QList<bool>{false, true};
+}
+
+void TestDocument::openPasswords() {
+    QFETCH(QString, given);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, opened);
+    QFETCH(bool, cancelled);
+    QFETCH(QList<bool>, retries);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}, {"Post", "bert"}});
+    TwDocument document;
+    document.SetNetworkLock(true);
+    QCOMPARE(document.LockForOpen(bank), TwDocument::lsTaken);
+    TAnswers prompt{answers, {}};
+    const std::optional<AnsiString> first =
+        given.isEmpty() ? std::nullopt : std::optional<AnsiString>(given.toStdString());
+    const TwDocument::TLoadOutcome outcome = document.Open(bank, first, prompt.Request());
+    QCOMPARE(outcome.Loaded(), opened);
+    QCOMPARE(outcome.Cancelled, cancelled);
+    if (!cancelled)
+        QCOMPARE(outcome.Result, opened ? lrLoaded : lrWrongPassword);
+    QCOMPARE(prompt.Retries, retries);
+    QCOMPARE(document.IsOpen(), opened);
+    QCOMPARE(document.FileName(), opened ? bank : QString());
+    QCOMPARE(document.Keys().Count(), opened ? 2 : 0);
+    QVERIFY(!document.IsModified());
+    // The lock is held exactly while the document is open.
+    QCOMPARE(document.HoldsLock(), opened);
+    QCOMPARE(IsFileInUse(bank), opened);
+}
+
+void TestDocument::openDamagedAsksNothing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kaputt.trl");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kein Schlüssel");
+    file.close();
+    TwDocument document;
+    TAnswers prompt{{"geheim1"}, {}};
+    const auto outcome = document.Open(path, std::nullopt, prompt.Request());
+    QCOMPARE(outcome.Result, lrDamaged);
+    QVERIFY(!outcome.Cancelled);
+    QVERIFY(prompt.Retries.isEmpty());
+    QVERIFY(!document.IsOpen());
+}
+
+void TestDocument::openAnnouncesAndCloseForgets() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    TwDocument document;
+    QSignalSpy opened(&document, &TwDocument::opened), closed(&document, &TwDocument::closed),
+        names(&document, &TwDocument::fileNameChanged), changed(&document, &TwDocument::changed),
+        readOnly(&document, &TwDocument::readOnlyChanged);
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(names.count(), 1);
+    QCOMPARE(names.first().first().toString(), bank);
+    document.Keys().Delete(0);
+    QVERIFY(changed.count() > 0);
+    QVERIFY(document.IsModified());
+
+    document.SetReadOnly(true);
+    document.Close();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(names.last().first().toString(), QString());
+    QVERIFY(!document.IsOpen() && !document.IsModified());
+    // Read-only mode belongs to the session and stays for the next file.
+    QVERIFY(document.IsReadOnly());
+    QCOMPARE(readOnly.count(), 1);
+
+    document.New("neu12");
+    QCOMPARE(opened.count(), 2);
+    QVERIFY(document.IsOpen() && document.IsModified() && document.FileName().isEmpty());
+}
+
+void TestDocument::lockIsTakenOnce() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    TwDocument first, second, third;
+    for (TwDocument* document : {&first, &second, &third})
+        document->SetNetworkLock(true);
+    QCOMPARE(first.LockForOpen(bank), TwDocument::lsTaken);
+    QCOMPARE(second.LockForOpen(bank), TwDocument::lsInUse);
+    QVERIFY(!second.HoldsLock());
+    // In read-only mode the lock is only asked about, never taken.
+    third.SetReadOnly(true);
+    QCOMPARE(third.LockForOpen(bank), TwDocument::lsInUse);
+    first.Close();
+    QCOMPARE(third.LockForOpen(bank), TwDocument::lsFree);
+    QVERIFY(!third.HoldsLock());
+    QCOMPARE(second.AcquireLock(bank), TwDocument::lsTaken);
+    // Without the network lock setting nothing is locked or asked.
+    TwDocument plain;
+    QCOMPARE(plain.LockForOpen(bank), TwDocument::lsFree);
+    QVERIFY(!plain.HoldsLock());
+}
+
+// Two processes open the same file at the same moment, many times over:
+// every time exactly one of them may write it. The other process is this
+// test program started with "--race": it closes and opens the file whenever
+// it is told to, and answers "w" (writable), "r" (read-only) or "x".
+void TestDocument::racingOpensOneWritable() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    QProcess racers[2];
+    for (QProcess& racer : racers) {
+        racer.start(QCoreApplication::applicationFilePath(), {"--race", bank});
+        QVERIFY(racer.waitForStarted(10000));
+    }
+    auto answer = [](QProcess& racer) {
+        while (!racer.canReadLine())
+            if (!racer.waitForReadyRead(30000))
+                return QByteArray("timeout");
+        return racer.readLine().trimmed();
+    };
+    constexpr int kRounds = 200;
+    int writableCounts[3] = {};
+    for (int round = 0; round < kRounds; ++round) {
+        for (QProcess& racer : racers)
+            racer.write("close\n");
+        for (QProcess& racer : racers)
+            QCOMPARE(answer(racer), QByteArray("closed"));
+        // Both are told at once; neither waits for the other.
+        for (QProcess& racer : racers)
+            racer.write("open\n");
+        const QByteArray first = answer(racers[0]), second = answer(racers[1]);
+        QVERIFY2(QByteArrayList({"w", "r"}).contains(first) && QByteArrayList({"w", "r"}).contains(second),
+                 first + " " + second);
+        ++writableCounts[(first == "w") + (second == "w")];
+    }
+    for (QProcess& racer : racers) {
+        racer.closeWriteChannel();
+        QVERIFY(racer.waitForFinished(30000));
+    }
+    qInfo("%d simultaneous opens of two processes: none writable %d, one writable %d, both writable %d",
+          kRounds, writableCounts[0], writableCounts[1], writableCounts[2]);
+    QCOMPARE(writableCounts[1], kRounds);
+}
+
+void TestDocument::backupKeepsFileWhenSaveFails() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl"), backup = dir.filePath("Bank.bak");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    QVERIFY(::chmod(QFile::encodeName(bank).constData(), 0640) == 0);
+    TwDocument document;
+    document.SetBackupFiles(true);
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    document.Keys().Delete(0);
+    document.Save();
+    QCOMPARE(KeyCountOf(backup), 3);
+    QCOMPARE(KeyCountOf(bank), 2);
+    // The saved file keeps the permissions the user gave it.
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(bank).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
+
+    // A save the file format refuses leaves the file as it was, the backup beside it.
+    const QByteArray before = ReadAll(bank);
+    document.Keys().Delete(0);
+    document.Keys().Categories().assign(256, "Kategorie");
+    QVERIFY_THROWS_EXCEPTION(ELimitError, document.Save());
+    QCOMPARE(ReadAll(bank), before);
+    QCOMPARE(KeyCountOf(backup), 2);
+    QVERIFY(document.IsModified());
+}
+
+void TestDocument::saveUnderKeyFileExtensionKeepsLock() {
+    QTemporaryDir dir;
+    const QString old = dir.filePath("Liste.key"), saved = dir.filePath("Liste.trl");
+    WriteKeyFile(old, "geheim1", {{"A", "a"}});
+    TwDocument document;
+    document.SetNetworkLock(true);
+    QCOMPARE(document.LockForOpen(old), TwDocument::lsTaken);
+    QVERIFY(document.Open(old, AnsiString("geheim1"), {}).Loaded());
+    document.Save();
+    QCOMPARE(document.FileName(), saved);
+    QVERIFY(document.HoldsLock());
+    QVERIFY(IsFileInUse(saved));
+    QVERIFY(!IsFileInUse(old));
+}
+
+void TestDocument::reloadTriesCurrentPasswordFirst() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}});
+    TwDocument document;
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    // Another station saved the file meanwhile: same password, no request.
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    TAnswers none{{}, {}};
+    QVERIFY(document.Reload(none.Request()).Loaded());
+    QCOMPARE(document.Keys().Count(), 2);
+    QVERIFY(none.Retries.isEmpty());
+    // A new master password is asked for; declining closes the document.
+    WriteKeyFile(bank, "geheim2", {{"A", "a"}});
+    TAnswers declined{{""}, {}};
+    const auto outcome = document.Reload(declined.Request());
+    QVERIFY(outcome.Cancelled);
+    QCOMPARE(declined.Retries, QList<bool>{false});
+    QVERIFY(!document.IsOpen());
+}
+
+void TestDocument::mergeAddsKeys() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl"), other = dir.filePath("Andere.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    WriteKeyFile(other, "anders1", {{"Post", "bert"}, {"Bank", "neu"}});
+    TwDocument document;
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    TAnswers wrong{{"x", "y", "z"}, {}};
+    QCOMPARE(document.Merge(other, wrong.Request()).Result, lrWrongPassword);
+    QCOMPARE(document.Keys().Count(), 1);
+    TAnswers right{{"anders1"}, {}};
+    QVERIFY(document.Merge(other, right.Request()).Loaded());
+    QCOMPARE(document.Keys().Count(), 2);
+    QCOMPARE(document.Keys().Items(0)->Login(), AnsiString("neu"));
+    QVERIFY(document.IsModified());
+    QCOMPARE(document.FileName(), bank);
+}
+
+void TestDocument::timeoutSavesWhenAsked_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("keysInFile");
+    QTest::newRow("save on") << true << true << 1;
+    QTest::newRow("save off") << false << true << 2;
+    QTest::newRow("new document: nothing to save to") << true << false << 2;
+}
+
+void TestDocument::timeoutSavesWhenAsked() {
+    QFETCH(bool, save);
+    QFETCH(bool, named);
+    QFETCH(int, keysInFile);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    TwDocument document;
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    if (!named)
+        document.SetFileName(QString());
+    document.Keys().Delete(0);
+    document.TimeoutClose(save);
+    QVERIFY(!document.IsOpen());
+    QCOMPARE(KeyCountOf(bank), keysInFile);
+}
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--race")
+        return Race(QString::fromLocal8Bit(argv[2]));
+    QApplication app(argc, argv);
+    TestDocument test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_document.moc"

@@ -1,0 +1,211 @@
+#include "tr_document.h"
+
+#include "tr_filelock.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+std::string NativePath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+} // namespace
+
+TwDocument::TwDocument(QObject* parent) : QObject(parent) {
+    FKeys.OnChange = [this](TSecretList&) { emit changed(); };
+}
+
+TwDocument::~TwDocument() {
+    FKeys.OnChange = nullptr;
+    ReleaseLock();
+}
+
+bool TwDocument::IsOpen() const {
+    return !FFileName.isEmpty() || !FKeys.MasterPassword().empty();
+}
+
+void TwDocument::SetFileName(const QString& name) {
+    const QString full = name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+    if (full == FFileName)
+        return;
+    FFileName = full;
+    emit fileNameChanged(FFileName);
+}
+
+void TwDocument::SetReadOnly(bool flag) {
+    if (flag == FReadOnly)
+        return;
+    FReadOnly = flag;
+    emit readOnlyChanged(flag);
+}
+
+QString TwDocument::WithExtension(const QString& name, const QString& extension) {
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString folder = name.contains(u'/') ? info.path() + u'/' : QString();
+    return folder + base + extension;
+}
+
+void TwDocument::TakeLock(const QString& path) {
+    ReleaseLock();
+    FLockHandle = TakeFileLock(path);
+}
+
+void TwDocument::ReleaseLock() {
+    ReleaseFileLock(FLockHandle);
+}
+
+void TwDocument::Close() {
+    SetFileName(QString());
+    FKeys.Clear();
+    ReleaseLock();
+    emit closed();
+}
+
+void TwDocument::New(const AnsiString& password) {
+    Close();
+    FKeys.SetMasterPassword(password);
+    emit opened();
+}
+
+TwDocument::TLockState TwDocument::AcquireLock(const QString& path) {
+    if (!FNetworkLock)
+        return lsFree;
+    TakeLock(path);
+    return HoldsLock() ? lsTaken : lsInUse;
+}
+
+TwDocument::TLockState TwDocument::LockForOpen(const QString& path) {
+    if (FNetworkLock && FReadOnly)
+        return IsFileInUse(path) ? lsInUse : lsFree;
+    return AcquireLock(path);
+}
+
+TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path,
+                                          const std::optional<AnsiString>& first,
+                                          const TPasswordRequest& request) const {
+    const std::string native = NativePath(path);
+    TLoadOutcome outcome;
+    outcome.Result = ProbeKeyFile(native).Result;
+    if (outcome.Result != lrLoaded && outcome.Result != lrNeedsPassword)
+        return outcome;
+    const auto isWrong = [](TLoadResult result) {
+        return result == lrWrongPassword || result == lrWrongPasswordOrDamaged;
+    };
+    if (first) {
+        outcome.Result = into.LoadFromFile(native, *first);
+        if (!isWrong(outcome.Result)) {
+            outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
+            return outcome;
+        }
+    }
+    for (int wrong = 0; wrong < kPasswordTries; ++wrong) {
+        AnsiString password;
+        if (!request || !request(path, wrong > 0, password)) {
+            outcome.Cancelled = true;
+            return outcome;
+        }
+        outcome.Result = into.LoadFromFile(native, password);
+        if (!isWrong(outcome.Result))
+            break;
+    }
+    outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
+    return outcome;
+}
+
+TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::optional<AnsiString>& first,
+                                          const TPasswordRequest& request) {
+    TLoadOutcome outcome;
+    try {
+        outcome = Load(FKeys, path, first, request);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (!outcome.Loaded()) {
+        Close();
+        return outcome;
+    }
+    SetFileName(path);
+    // Saving what was read of a file cut short would drop the rest for good.
+    if (outcome.Incomplete || IsReadOnlyFile(path))
+        SetReadOnly(true);
+    emit opened();
+    return outcome;
+}
+
+TwDocument::TLoadOutcome TwDocument::Open(const QString& path, const std::optional<AnsiString>& given,
+                                          const TPasswordRequest& request) {
+    return Read(path, given, request);
+}
+
+TwDocument::TLoadOutcome TwDocument::Reload(const TPasswordRequest& request) {
+    const QString path = FFileName; // Read closes the document on failure
+    return Read(path, FKeys.MasterPassword(), request);
+}
+
+TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordRequest& request) {
+    TSecretList other;
+    const TLoadOutcome outcome = Load(other, path, std::nullopt, request);
+    if (outcome.Loaded())
+        FKeys.Merge(other);
+    return outcome;
+}
+
+void TwDocument::Backup(const QString& name) const {
+    if (!FBackupFiles || !QFileInfo(name).isFile())
+        return;
+    const QString backup = WithExtension(name, QStringLiteral(".bak"));
+    // A file that already is the backup name would be deleted by its own backup.
+    if (QFileInfo(backup).absoluteFilePath() == QFileInfo(name).absoluteFilePath())
+        return;
+    // The file itself stays where it is until the new content replaces it
+    // whole, so a save that fails leaves both. A second name for the same
+    // content costs nothing; where links are not possible, a copy.
+    QFile::remove(backup);
+    const QByteArray from = QFile::encodeName(name), to = QFile::encodeName(backup);
+    if (::link(from.constData(), to.constData()) != 0)
+        QFile::copy(name, backup);
+}
+
+void TwDocument::Write(const QString& name) {
+    Backup(name);
+    FKeys.SaveToFile(NativePath(name));
+}
+
+void TwDocument::Save() {
+    if (QFileInfo(FFileName).suffix().toLower() != QStringLiteral("trl"))
+        SetFileName(WithExtension(FFileName, QStringLiteral(".trl")));
+    const bool hadLock = FNetworkLock && HoldsLock();
+    // The lock stays on the file as it was while the new one is written; the
+    // new file gets the lock once it stands under the name.
+    Write(FFileName);
+    if (hadLock)
+        TakeLock(FFileName);
+}
+
+void TwDocument::SaveAs(const QString& name) {
+    const QString path = QFileInfo(name).absoluteFilePath();
+    Write(path);
+    if (FNetworkLock)
+        TakeLock(path);
+    SetFileName(path);
+}
+
+void TwDocument::Export(const QString& name) const {
+    FKeys.ExportToText(NativePath(name));
+}
+
+void TwDocument::ChangeMasterPassword(const AnsiString& password) {
+    FKeys.SetMasterPassword(password);
+}
+
+void TwDocument::TimeoutClose(bool saveChanges) {
+    if (saveChanges && FKeys.Modified() && !FFileName.isEmpty())
+        Save();
+    Close();
+}

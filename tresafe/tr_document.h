@@ -1,0 +1,141 @@
+// The open key file: the collection, the file it came from, whether it may be
+// written, the network lock, and every step of its life (new, open, save,
+// save as, backup, reload, merge, close, and the save-and-close of the
+// inactivity timeout). It shows nothing and asks nobody: its operations
+// answer what happened, and the one thing only a person can give, a master
+// password, comes through a function the caller supplies. The window
+// observes it through its signals; the panes reach it through the host.
+#pragma once
+
+#include "tr_class.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TwDocument : public QObject {
+    Q_OBJECT
+public:
+    // Asked for the master password of a file; retry is set when the answer
+    // before was wrong. False when the user declines.
+    using TPasswordRequest = std::function<bool(const QString& fileName, bool retry, AnsiString& password)>;
+    // Wrong answers a load takes before it gives up.
+    static constexpr int kPasswordTries = 3;
+
+    // How a load ended.
+    struct TLoadOutcome {
+        TLoadResult Result = lrDamaged; // lrLoaded when the collection holds the file
+        bool Cancelled = false;         // the password request was declined
+        bool Incomplete = false;        // the file ended before all it promised
+        bool Loaded() const { return Result == lrLoaded && !Cancelled; }
+    };
+
+    // Outcome of asking for the network lock.
+    enum TLockState {
+        lsFree,  // nobody holds it (read-only mode: it was not taken)
+        lsTaken, // this document holds it now
+        lsInUse, // another instance holds it, or the file cannot be locked at all
+    };
+
+    explicit TwDocument(QObject* parent = nullptr);
+    ~TwDocument() override;
+
+    TSecretList& Keys() { return FKeys; }
+    const TSecretList& Keys() const { return FKeys; }
+    // A file name or a master password: a document is open.
+    bool IsOpen() const;
+    bool IsModified() const { return FKeys.Modified(); }
+    // Full path of the file; empty for a new document that was never saved.
+    const QString& FileName() const { return FFileName; }
+    // Full path of name (relative names against the current folder); the
+    // empty name for none.
+    void SetFileName(const QString& name);
+    bool IsReadOnly() const { return FReadOnly; }
+    // Only the flag; the window asks the questions around switching it.
+    void SetReadOnly(bool flag);
+    int LockHandle() const { return FLockHandle; }
+    bool HoldsLock() const { return FLockHandle != -1; }
+
+    // The settings the lifecycle follows.
+    bool BackupFiles() const { return FBackupFiles; }
+    void SetBackupFiles(bool value) { FBackupFiles = value; }
+    bool NetworkLock() const { return FNetworkLock; }
+    void SetNetworkLock(bool value) { FNetworkLock = value; }
+
+    // Empties the collection, forgets the file and lets go of the lock. The
+    // read-only flag stays: it belongs to the session, not to the file.
+    void Close();
+    // Closes, then starts an empty, modified document with that password.
+    void New(const AnsiString& password);
+
+    // With the network lock on: tries to take the lock, and taking it is the
+    // test, so two instances racing for one file cannot both win.
+    TLockState AcquireLock(const QString& path);
+    // The same for a file about to be opened; in read-only mode it only asks
+    // whether another instance holds the file.
+    TLockState LockForOpen(const QString& path);
+    void ReleaseLock();
+    // Reads the file into the (closed) document. A given password is tried
+    // first without asking; then request is asked, up to kPasswordTries
+    // wrong answers. A file that ends early opens read-only. On any other
+    // outcome than Loaded() the document is closed again (lock released).
+    // Read errors other than the results are thrown after closing.
+    TLoadOutcome Open(const QString& path, const std::optional<AnsiString>& given,
+                      const TPasswordRequest& request);
+    // Reads the own file again, dropping what the collection held (another
+    // station may have saved it). The current master password is tried
+    // first. Anything but Loaded() (and errors) closes the document.
+    TLoadOutcome Reload(const TPasswordRequest& request);
+    // Reads another key file and merges its keys and categories into this
+    // collection.
+    TLoadOutcome Merge(const QString& path, const TPasswordRequest& request);
+
+    // Writes the collection to its file. A name that does not end in ".trl"
+    // is changed to it first (Liste.key is saved as Liste.trl beside it).
+    // The file must have a name. Errors are thrown; the document stays as it
+    // was, its lock too.
+    void Save();
+    // Writes the collection under name; the document takes that name.
+    void SaveAs(const QString& name);
+    // With backups on, copies the file as it is to name.bak.
+    void Backup(const QString& name) const;
+    void Export(const QString& name) const;
+    // Re-keys the collection (marks it modified); not saved.
+    void ChangeMasterPassword(const AnsiString& password);
+    // The inactivity timeout: saves pending changes when asked to and the
+    // file has a name, then closes. A failed save throws and keeps it open.
+    void TimeoutClose(bool saveChanges);
+
+    // The same name with another extension ("Bank.trl" -> "Bank.bak").
+    static QString WithExtension(const QString& name, const QString& extension);
+
+signals:
+    // A file was read or a new document started (also after a reload).
+    void opened();
+    // The document is empty and has no name any more.
+    void closed();
+    // The collection changed (also only its modified flag).
+    void changed();
+    void readOnlyChanged(bool readOnly);
+    void fileNameChanged(const QString& fileName);
+
+private:
+    // Open and Reload: reads the own collection; closes on anything but success.
+    TLoadOutcome Read(const QString& path, const std::optional<AnsiString>& first,
+                      const TPasswordRequest& request);
+    // The one load path: probe, ask, load with the password.
+    TLoadOutcome Load(TSecretList& into, const QString& path, const std::optional<AnsiString>& first,
+                      const TPasswordRequest& request) const;
+    void TakeLock(const QString& path);
+    // Writes under name with the backup and the lock dance around it.
+    void Write(const QString& name);
+
+    TSecretList FKeys;
+    QString FFileName;
+    bool FReadOnly = false;
+    int FLockHandle = -1;
+    bool FBackupFiles = false;
+    bool FNetworkLock = false;
+};
