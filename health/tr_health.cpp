@@ -16,8 +16,8 @@ THealthCheck::THealthCheck(const TSecretList& keys, TDateTime today, int threads
     FExpiry.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TSecret* key = keys.Items(i);
-        FPasswords.push_back(key->Held(TSecretField::Password));
-        FExpiry.push_back(key->Held(TSecretField::ExpirationDate));
+        FPasswords.emplace_back(key->Held(TSecretField::Password));
+        FExpiry.emplace_back(key->Held(TSecretField::ExpirationDate));
     }
     if (threads <= 0)
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

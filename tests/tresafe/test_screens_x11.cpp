@@ -6,6 +6,7 @@
 #include "tr_opt.h"
 #include "tr_pwgen.h"
 
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
 
