@@ -84,12 +84,8 @@ public:
     // --- Settings ------------------------------------------------------------
     // The "DoubleClickAction" setting (FDoubleClickAction): 0 edit, 2 go to the address, 1/3 nothing.
     virtual int DoubleClickAction() const = 0;
-    // Empties the key list's filter text (the checked filter fields stay).
-    virtual void ClearKeyFilterText() = 0;
-    // TAN list page: fills the TAN list view with list index and sets the header caption to its name.
-    virtual void FillTanList(int index) = 0;
 
-    // TAN lists: what the TAN commands ask of the category tree.
+    // --- TAN lists: what the TAN commands ask of the category tree ------------
     // A node for the new TAN list index, selected (which shows the list).
     virtual void AddTanListNode(int index) = 0;
     virtual void BuildCategoryTree() = 0;
@@ -97,7 +93,7 @@ public:
     // The tree's TAN list nodes show unused counts: repaint them.
     virtual void RefreshCategoryTree() = 0;
 
-    // Clipboard and settings the dialogs use.
+    // --- Clipboard and settings the dialogs use --------------------------------
     // Puts a secret on the clipboard like the copy commands: marked for
     // clipboard managers and removed again with the other copied secrets.
     virtual void CopySecret(const QString& text) = 0;
