@@ -211,7 +211,9 @@ void TConsole::Line(std::string_view text) {
 }
 
 void TConsole::Write(std::string_view line) {
-    if (std::fwrite(line.data(), 1, line.size(), FOut) != line.size() || std::fputc('\n', FOut) == EOF)
+    // An empty view may carry no buffer at all, which fwrite must not be given.
+    if ((!line.empty() && std::fwrite(line.data(), 1, line.size(), FOut) != line.size()) ||
+        std::fputc('\n', FOut) == EOF)
         FFailed = true;
 }
 
