@@ -12,6 +12,7 @@
 #include "tr_filelock.h"
 #include "tr_keylist.h"
 #include "tr_strings.h"
+#include "tr_tanlist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +102,7 @@ void TwMain::CloseFile() {
 
 void TwMain::DocumentClosed() {
     FKeyList->Clear();
+    FTanList->Clear();
     stCategories->Clear();
     SetHeaderCaption(QStringLiteral("Tresoria"));
     UpdateActions();
