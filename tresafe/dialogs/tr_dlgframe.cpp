@@ -46,15 +46,28 @@ QHBoxLayout* CreateOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& 
     return row;
 }
 
-void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* buttons) {
+namespace {
+
+// The band at the top, then the body (a widget or a layout) with the row of
+// buttons under it.
+void Arrange(QDialog* dialog, QWidget* band, QWidget* bodyWidget, QLayout* bodyLayout, QLayout* buttons) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(band);
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(8, 4, 8, 0);
-    inner->addWidget(body, 1);
+    if (bodyWidget)
+        inner->addWidget(bodyWidget, 1);
+    else
+        inner->addLayout(bodyLayout, 1);
     inner->addLayout(buttons);
     layout->addLayout(inner, 1);
+}
+
+} // namespace
+
+void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* buttons) {
+    Arrange(dialog, band, body, nullptr, buttons);
 }
 
 double Today() {
@@ -76,14 +89,7 @@ TFramedDialog::TFramedDialog(QWidget* owner, const char* objectName, const QStri
 }
 
 void TFramedDialog::SetFrame(QWidget* band, QLayout* content, QLayout* buttons) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(band);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 4, 8, 0);
-    body->addLayout(content, 1);
-    body->addLayout(buttons);
-    layout->addLayout(body, 1);
+    Arrange(this, band, nullptr, content, buttons);
 }
 
 void TFramedDialog::showEvent(QShowEvent* event) {
