@@ -6,6 +6,7 @@
 //    whose header is valid, the peak memory of reading devices without end, and a
 //    large body's load time and peak memory against its size. Peaks are measured in
 //    a fresh process (this program started again with --peak ...).
+#include "bench_keys.h"
 #include "tr_class.h"
 #include "tr_class_file.h"
 #include "tr_sealed.h"
@@ -47,23 +48,7 @@ std::string SealedPath() {
 // The same collection as the 2.52 load benchmark: 65535 keys with remarks and histories.
 void BuildFiles() {
     TSecretList list;
-    list.SetMasterPassword(kPassword);
-    for (int c = 0; c < 20; ++c)
-        list.Categories().push_back("Kategorie " + std::to_string(c));
-    for (int i = 0; i < 65535; ++i) {
-        auto key = std::make_unique<TSecret>(&list);
-        const std::string n = std::to_string(i);
-        key->SetDescription("Zugang " + n);
-        key->SetLogin("benutzer" + n + "@example.org");
-        key->SetPassword("Pw!" + n + "x9Qz");
-        key->SetReference("REF-" + n);
-        key->SetURL("https://portal.example.org/konto/" + n);
-        key->SetRemarks("Angelegt f\xfcr Konto " + n + ".\r\nR\xfc" "ckfrage unter 0123/" + n);
-        key->SetCategory(static_cast<unsigned char>(i % 21));
-        key->SetCreationDate(EncodeDate(2008, 1 + i % 12, 1 + i % 28));
-        key->History = {"01.02.2007 alt" + n};
-        list.Add(std::move(key));
-    }
+    FillBenchCollection(list, kPassword);
     list.SaveToFile(ClassicPath());
     SetSealCostForNewKeys(kCheap);
     list.SaveToFile(SealedPath(), TKeyFileFormat::Sealed);
