@@ -128,7 +128,7 @@ void TwMain::DocumentClosed() {
     UpdateStatus();
     UpdateActions();
     ShowStartPage();
-    ShowInfoPage(0);
+    ShowInfoPage(ipStartPage);
     ClearClipboardSecret();
 }
 
