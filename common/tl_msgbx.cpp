@@ -699,9 +699,11 @@ bool ChangePasswordBox(const QString& headline, const QString& text, const QStri
 }
 
 bool InputTextBox(const QString& headline, const QString& text, const QString& label, QString& value,
-                  int helpContext) {
+                  int helpContext, int maxLength) {
     auto box = CreateInputBox(headline, text, mmText, helpContext);
     box->txParameter->setText(label);
+    if (maxLength > 0)
+        box->edParameter->setMaxLength(maxLength);
     box->edParameter->setText(value);
     if (box->Execute() != mrOk)
         return false;

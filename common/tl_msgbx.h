@@ -212,8 +212,9 @@ bool NewPasswordBox(const QString& headline, const QString& text, QString& passw
                     int helpContext = 0);
 bool ChangePasswordBox(const QString& headline, const QString& text, const QString& currentPassword,
                        QString& newPassword, int minLength, int helpContext = 0);
+// maxLength: the longest text that can be typed (0: no limit).
 bool InputTextBox(const QString& headline, const QString& text, const QString& label, QString& value,
-                  int helpContext = 0);
+                  int helpContext = 0, int maxLength = 0);
 // Digits only can be typed; on OK the text is converted, anything but a whole number gives 0.
 bool InputNumberBox(const QString& headline, const QString& text, const QString& label, int& value,
                     int helpContext = 0);

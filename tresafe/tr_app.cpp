@@ -2,7 +2,7 @@
 
 #include "tl_lang.h"
 #include "tl_msgbx.h"
-#include "tr_codepage.h"
+#include "tr_text.h"
 #include "tr_errors.h"
 
 #include <QStringDecoder>
@@ -27,7 +27,7 @@ QString ExceptionMessage(const std::exception& error) {
     const QString decoded = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
     if (!utf8.hasError())
         return decoded;
-    return QString::fromStdString(AnsiToUtf8(text));
+    return FromAnsi(text);
 }
 
 QString ErrorReportText(const QString& className, const QString& message) {

@@ -5,7 +5,7 @@
 #include "tr_class.h"
 #include "tr_host.h"
 #include "tr_images.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -50,15 +50,18 @@ QIcon Picture(int kind) {
     }
 }
 
-// Names typed in place end up in the key file: Windows-1252 only.
+// Names typed in place end up in the key file: Windows-1252 only, and no
+// longer than the file's 40-character name fields.
 class TNodeEditDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setMaxLength(kTextWidth);
             edit->setValidator(new TtvAnsiValidator(edit));
+        }
         return editor;
     }
 };
@@ -184,7 +187,7 @@ bool TCategoryModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const std::optional<std::string> text = ToAnsi(value.toString());
-    if (!text)
+    if (!text || text->size() > size_t(kTextWidth))
         return false;
     TNode& node = *Node(index);
     if (node.Kind == nkCategory) {
@@ -424,15 +427,15 @@ QModelIndex TCategoryTree::FocusedNode() {
     return current;
 }
 
-int TCategoryTree::FocusedNodeKind() const {
+TNodeKind TCategoryTree::FocusedNodeKind() const {
     if (FModel->IsEmpty())
-        return 6;
+        return nkNone;
     const QModelIndex current = currentIndex();
-    return current.isValid() ? FModel->Kind(current) : 0;
+    return current.isValid() ? TNodeKind(FModel->Kind(current)) : nkNoFocus;
 }
 
-int TCategoryTree::SelectedNodeKind() {
-    return FModel->Kind(FocusedNode());
+TNodeKind TCategoryTree::SelectedNodeKind() {
+    return TNodeKind(FModel->Kind(FocusedNode()));
 }
 
 int TCategoryTree::SelectedNodeNumber() {
@@ -455,16 +458,16 @@ void TCategoryTree::SelectionChanged() {
         case nkTanListsRoot:
         case nkWelcome:
             FHost.ShowStartPage();
-            FHost.ShowInfoPage(0);
+            FHost.ShowInfoPage(ipStartPage);
             FHost.SetHeaderCaption(node.data().toString());
             break;
         case nkCategory:
-            FHost.ShowInfoPage(1);
+            FHost.ShowInfoPage(ipKeyList);
             FHost.ClearKeyFilterText();
             FHost.ShowKeys(FModel->Number(node));
             break;
         case nkTanList:
-            FHost.ShowInfoPage(2);
+            FHost.ShowInfoPage(ipTanList);
             FHost.FillTanList(FModel->Number(node));
             break;
         default:
@@ -490,7 +493,7 @@ void TCategoryTree::Clicked(const QModelIndex& index) {
 void TCategoryTree::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete) &&
         !(event->modifiers() & ~Qt::KeypadModifier)) {
-        const int kind = SelectedNodeKind();
+        const TNodeKind kind = SelectedNodeKind();
         const bool insert = event->key() == Qt::Key_Insert;
         if (insert && (kind == nkKeysRoot || kind == nkCategory))
             RunCommand("acNewCategory");
@@ -515,7 +518,7 @@ void TCategoryTree::ShowCategory(int category) {
         selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         FBuilding = false;
     }
-    FHost.ShowInfoPage(1);
+    FHost.ShowInfoPage(ipKeyList);
     FHost.ShowKeys(category);
     FHost.CloseCategoriesDropDown();
     FHost.UpdateActions();
@@ -525,7 +528,7 @@ void TCategoryTree::ShowTanList(int index) {
     const QModelIndex node = FModel->FindChild(FModel->TanListsNode(), index);
     if (node.isValid())
         setCurrentIndex(node);
-    FHost.ShowInfoPage(2);
+    FHost.ShowInfoPage(ipTanList);
     FHost.FillTanList(index);
 }
 
@@ -539,7 +542,7 @@ void TCategoryTree::AddCategory() {
     }
     QString name = "neue Kategorie";
     if (!InputTextBox("Neue Kategorie anlegen", "Geben Sie die Bezeichnung der neuen Kategorie an.",
-                      "&Bezeichnung:", name))
+                      "&Bezeichnung:", name, 0, kTextWidth))
         return;
     const std::optional<std::string> stored = ToAnsi(name);
     if (!stored) {
@@ -618,11 +621,6 @@ void TCategoryTree::RefreshTexts() {
 
 // ---- dropping keys ----
 
-quintptr TCategoryTree::KeyListToken() const {
-    // Only the key list of this window may drop keys here.
-    return reinterpret_cast<quintptr>(window()->findChild<QAbstractItemView*>("stKeys"));
-}
-
 QModelIndex TCategoryTree::DropTarget(const QPoint& pos) const {
     const QModelIndex node = indexAt(pos);
     if (!node.isValid())
@@ -638,14 +636,14 @@ QModelIndex TCategoryTree::DropTarget(const QPoint& pos) const {
 }
 
 bool TCategoryTree::CanDropKeys(const QMimeData* data, const QPoint& pos) const {
-    return DropTarget(pos).isValid() && !TKeyListModel::DraggedKeys(data, KeyListToken()).empty();
+    return DropTarget(pos).isValid() && !FHost.DraggedKeys(data).empty();
 }
 
 bool TCategoryTree::DropKeys(const QMimeData* data, const QPoint& pos) {
     const QModelIndex target = DropTarget(pos);
     if (!target.isValid())
         return false;
-    const std::vector<int> dragged = TKeyListModel::DraggedKeys(data, KeyListToken());
+    const std::vector<int> dragged = FHost.DraggedKeys(data);
     if (dragged.empty())
         return false;
     TSecretList& keys = FHost.Keys();
@@ -659,7 +657,8 @@ bool TCategoryTree::DropKeys(const QMimeData* data, const QPoint& pos) {
 }
 
 void TCategoryTree::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kKeyDragMimeType))
+    // Only keys dragged from this window's key list can be dropped here.
+    if (!FHost.DraggedKeys(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();

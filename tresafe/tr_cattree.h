@@ -5,6 +5,8 @@
 // on a category.
 #pragma once
 
+#include "tr_kinds.h"
+
 #include <QAbstractItemModel>
 #include <QTreeView>
 
@@ -13,15 +15,6 @@
 
 class TMainHost;
 class TSecretList;
-
-enum TNodeKind : unsigned char {
-    nkKeysRoot = 1,
-    nkCategory = 2,
-    nkTanListsRoot = 3,
-    nkTanList = 4,
-    nkWelcome = 5,
-    nkNone = 6, // the tree is empty
-};
 
 class TCategoryModel : public QAbstractItemModel {
     Q_OBJECT
@@ -104,10 +97,10 @@ public:
     int DefaultWidth() const;
     void Clear();
     // Kind and number of the focused node; a tree with nodes but no focused
-    // node focuses the first node first. 6 / 0 for an empty tree.
-    int SelectedNodeKind();
-    // The focused node's kind without focusing one: 0 for none, 6 for an empty tree.
-    int FocusedNodeKind() const;
+    // node focuses the first node first. nkNone / 0 for an empty tree.
+    TNodeKind SelectedNodeKind();
+    // The focused node's kind without focusing one: nkNoFocus for none, nkNone for an empty tree.
+    TNodeKind FocusedNodeKind() const;
     int SelectedNodeNumber();
     int SelectedTanListIndex();
     void ShowCategory(int category);
@@ -139,7 +132,6 @@ private:
     void Clicked(const QModelIndex& index);
     QModelIndex FocusedNode();
     QModelIndex DropTarget(const QPoint& pos) const;
-    quintptr KeyListToken() const;
     bool RunCommand(const char* name);
 
     TMainHost& FHost;

@@ -5,10 +5,15 @@
 // furniture, settings.
 #pragma once
 
+#include "tr_kinds.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QAction;
+class QMimeData;
 class QPrinter;
 class QWidget;
 class TSecretList;
@@ -46,21 +51,26 @@ public:
     virtual void ShowTanList(int index) = 0;
     // Shows the key list's category (FCurrentCategory) again, e.g. after a drop.
     virtual void ShowKeys(int category) = 0;
-    // Shows page 0 (start page), 1 (key list) or 2 (TAN list) of the notebook.
-    virtual void ShowInfoPage(int page) = 0;
+    // Shows a page of the info notebook.
+    virtual void ShowInfoPage(TInfoPage page) = 0;
     // TAN list page: fills the TAN list view with list index and sets the header caption to its name.
     virtual void FillTanList(int index) = 0;
-    // Kind of the category tree's focused node (1 to 5), 6 when the tree is empty.
-    virtual int SelectedNodeKind() = 0;
-    // Kind of the focused node as it is, without focusing one: 0 when the tree
-    // has no focused node, 6 when it is empty. The start page choice uses it.
-    virtual int FocusedNodeKind() = 0;
+    // Kind of the category tree's focused node (focusing the first node of an
+    // unfocused tree), nkNone when the tree is empty.
+    virtual TNodeKind SelectedNodeKind() = 0;
+    // Kind of the focused node as it is, without focusing one: nkNoFocus when
+    // the tree has no focused node, nkNone when it is empty. The start page
+    // choice uses it.
+    virtual TNodeKind FocusedNodeKind() = 0;
     // Number of the category tree's focused node (category number, TAN list index; 0 for roots).
     virtual int SelectedNodeNumber() = 0;
     // Key index of the key list's selected key, -1 when there is none.
     virtual int SelectedKeyIndex() = 0;
     // Empties the key list's filter text (the checked filter fields stay).
     virtual void ClearKeyFilterText() = 0;
+    // The key indexes that a drag from the key list carries; none for data
+    // from anywhere else (another list, window or process).
+    virtual std::vector<int> DraggedKeys(const QMimeData* data) const = 0;
 
     // --- Commands ------------------------------------------------------------
     // A command of the window's command table by its name ("acNewKey", ...), or nullptr.
@@ -82,8 +92,8 @@ public:
     virtual QString ProgramVersion() const = 0;
 
     // --- Settings ------------------------------------------------------------
-    // The "DoubleClickAction" setting (FDoubleClickAction): 0 edit, 2 go to the address, 1/3 nothing.
-    virtual int DoubleClickAction() const = 0;
+    // The "DoubleClickAction" setting (FDoubleClickAction).
+    virtual TDoubleClickAction DoubleClickAction() const = 0;
 
     // --- TAN lists: what the TAN commands ask of the category tree ------------
     // A node for the new TAN list index, selected (which shows the list).

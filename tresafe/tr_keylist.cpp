@@ -522,13 +522,12 @@ void TKeyListPane::CommandKey(int key) {
 
 void TKeyListPane::DoubleClicked() {
     switch (FHost.DoubleClickAction()) {
-    case 1:
-    case 3:
+    case dcNothing:
         break;
-    case 2:
+    case dcGotoAddress:
         GotoURL();
         break;
-    default:
+    case dcEditKey:
         if (!FHost.IsReadOnly())
             EditSelectedKey();
         break;
@@ -557,7 +556,7 @@ void TKeyListPane::EditSelectedKey() {
 
 void TKeyListPane::AddKey() {
     int preset = 0;
-    if (FHost.SelectedNodeKind() == 2)
+    if (FHost.SelectedNodeKind() == nkCategory)
         preset = std::max(0, FHost.SelectedNodeNumber());
     TwKeyProperties dialog(FHost.DialogOwner());
     if (dialog.NewKey(FHost.Keys(), preset))

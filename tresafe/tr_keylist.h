@@ -5,6 +5,7 @@
 
 #include "tr_clipboard.h"
 #include "tr_inactivity.h"
+#include "tr_text.h"
 
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -29,18 +30,6 @@ class TSecret;
 class TSecretList;
 class TFieldReader;
 
-// Windows-1252 texts of the store and the user interface's text. ToAnsi gives
-// nothing for text the code page cannot hold.
-QString FromAnsi(const std::string& text);
-std::optional<std::string> ToAnsi(const QString& text);
-
-// The text with a-z upper-cased and every other byte as it is: the sort key of
-// CompareText.
-std::string UpperAZ(std::string text);
-// Texts compared without regard to the case of A-Z; every other byte by its
-// Windows-1252 code. <0, 0, >0 like strcmp.
-int CompareText(const std::string& a, const std::string& b);
-
 // The six sort commands and the column each selects (their check mark is set
 // exactly when that column is the sort column).
 struct TSortCommand {
@@ -63,12 +52,6 @@ enum TFilterField : int {
     ffRemarks = 16,
     ffURL = 32,
 };
-
-// What stands for a password while passwords are hidden (it does not tell the length).
-inline constexpr char kPasswordMask[] = "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
-// A password as the list, the preview and the key dialog show it: in clear
-// when shown, else the mask (nothing for an empty password).
-QString PasswordForDisplay(const QString& password, bool shown);
 
 // The address a key's place opens. Anything without one of the two web
 // prefixes (either case) is taken for a web address and gets "http://", so no
@@ -131,6 +114,8 @@ public:
     // The key indexes of a drag, or none when it does not come from the list
     // with that token in this process.
     static std::vector<int> DraggedKeys(const QMimeData* data, quintptr token);
+    // The key indexes of a drag from this list, or none.
+    std::vector<int> DraggedKeys(const QMimeData* data) const;
 
 private:
     struct TRow {

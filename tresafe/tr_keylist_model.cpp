@@ -114,31 +114,6 @@ TSecretField ColumnField(int column) {
 
 } // namespace
 
-std::string UpperAZ(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-int CompareText(const std::string& a, const std::string& b) {
-    return UpperAZ(a).compare(UpperAZ(b));
-}
-
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
-
-std::optional<std::string> ToAnsi(const QString& text) {
-    return Utf8ToAnsi(text.toStdString());
-}
-
-QString PasswordForDisplay(const QString& password, bool shown) {
-    if (shown || password.isEmpty())
-        return password;
-    return QString::fromUtf8(kPasswordMask);
-}
-
 TKeyListModel::TKeyListModel(TSecretList& keys, QObject* parent) : QAbstractTableModel(parent), FKeys(keys) {}
 
 int TKeyListModel::rowCount(const QModelIndex& parent) const {
@@ -220,6 +195,10 @@ QMimeData* TKeyListModel::mimeData(const QModelIndexList& indexes) const {
     auto* data = new QMimeData;
     data->setData(kKeyDragMimeType, payload);
     return data;
+}
+
+std::vector<int> TKeyListModel::DraggedKeys(const QMimeData* data) const {
+    return DraggedKeys(data, FDragToken);
 }
 
 std::vector<int> TKeyListModel::DraggedKeys(const QMimeData* data, quintptr token) {

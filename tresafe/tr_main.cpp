@@ -123,7 +123,7 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     ReadSettings();
     ResetInactivity();
     ShowStartPage();
-    ShowInfoPage(0);
+    ShowInfoPage(ipStartPage);
     FHotKeyGrabs = new THotKeyGrabs(this);
     connect(FHotKeyGrabs, &THotKeyGrabs::Activated, this, &TwMain::HotKeyPressed);
     FPaste = new TPasteInjector(this);
@@ -319,8 +319,8 @@ QString TwMain::StatusText(int panel) const {
 }
 
 void TwMain::ReadSettings() {
-    FDoubleClickAction =
-        FUserSettings->ReadInteger(QStringLiteral("Options"), QStringLiteral("DoubleClickAction"), 0);
+    FDoubleClickAction = DoubleClickActionFromSetting(
+        FUserSettings->ReadInteger(QStringLiteral("Options"), QStringLiteral("DoubleClickAction"), dcEditKey));
     FCloseInactiveFiles =
         FProgramSettings->ReadInteger(QStringLiteral("Security"), QStringLiteral("CloseInactiveFiles"), 0);
     FSaveInactiveFiles =
@@ -378,8 +378,8 @@ QString TwMain::HeaderCaption() const {
     return ohMain->Caption();
 }
 
-void TwMain::ShowInfoPage(int page) {
-    if (page >= 0 && page < nbInfoArea->count())
+void TwMain::ShowInfoPage(TInfoPage page) {
+    if (page < nbInfoArea->count())
         nbInfoArea->setCurrentIndex(page);
 }
 
@@ -428,11 +428,11 @@ int TwMain::CurrentCategory() const {
     return FKeyList->CurrentCategory();
 }
 
-int TwMain::SelectedNodeKind() {
+TNodeKind TwMain::SelectedNodeKind() {
     return stCategories->SelectedNodeKind();
 }
 
-int TwMain::FocusedNodeKind() {
+TNodeKind TwMain::FocusedNodeKind() {
     return stCategories->FocusedNodeKind();
 }
 
@@ -446,6 +446,10 @@ int TwMain::SelectedKeyIndex() {
 
 void TwMain::ClearKeyFilterText() {
     FKeyList->ClearFilterText();
+}
+
+std::vector<int> TwMain::DraggedKeys(const QMimeData* data) const {
+    return FKeyList->Model().DraggedKeys(data);
 }
 
 QString TwMain::ProgramVersion() const {

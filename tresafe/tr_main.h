@@ -68,7 +68,7 @@ public:
     void UpdateActions() override;
     void ResetInactivity() override;
     void SetHeaderCaption(const QString& caption) override;
-    void ShowInfoPage(int page) override;
+    void ShowInfoPage(TInfoPage page) override;
     void CloseCategoriesDropDown() override;
     void ShowStartPage() override;
     void ShowCategory(int category) override;
@@ -77,15 +77,16 @@ public:
     QStringList RecentFiles() const override { return FRecentFiles.Items(); }
     void OpenRecentFile(int index) override;
     QWidget* DialogOwner() override { return this; }
-    int SelectedNodeKind() override;
-    int FocusedNodeKind() override;
+    TNodeKind SelectedNodeKind() override;
+    TNodeKind FocusedNodeKind() override;
     int SelectedKeyIndex() override;
     void ClearRecentFiles() override;
     QString ProgramVersion() const override;
     void PrintKeyPage(int keyIndex, QPrinter& printer) override;
     int SelectedNodeNumber() override;
-    int DoubleClickAction() const override { return FDoubleClickAction; }
+    TDoubleClickAction DoubleClickAction() const override { return FDoubleClickAction; }
     void ClearKeyFilterText() override;
+    std::vector<int> DraggedKeys(const QMimeData* data) const override;
     void FillTanList(int index) override;
     void AddTanListNode(int index) override;
     void BuildCategoryTree() override;
@@ -230,7 +231,7 @@ private:
     void DocumentClosed();
 
     std::unique_ptr<TwDocument> FDocument;
-    int FDoubleClickAction = 0;
+    TDoubleClickAction FDoubleClickAction = dcEditKey;
     int FCloseInactiveFiles = 0;
     bool FSaveInactiveFiles = false;
     bool FSealedFormat = true;

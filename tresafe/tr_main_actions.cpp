@@ -371,9 +371,9 @@ void TwMain::UpdateActions() {
     const bool r = IsReadOnly();
     // Asking for the selection focuses the first node of an unfocused tree
     // or list, so ask only while a document is open.
-    const int kind = d ? SelectedNodeKind() : 6;
-    const bool k = kind == 2;
-    const bool t = kind == 4;
+    const TNodeKind kind = d ? SelectedNodeKind() : nkNone;
+    const bool k = kind == nkCategory;
+    const bool t = kind == nkTanList;
     const bool s = d && SelectedKeyIndex() >= 0;
     const bool n = FTanList->HasTans();
     const bool m = Keys().Modified();

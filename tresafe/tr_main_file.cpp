@@ -107,7 +107,7 @@ void TwMain::DocumentClosed() {
     SetHeaderCaption(QStringLiteral("Tresoria"));
     UpdateActions();
     ShowStartPage();
-    ShowInfoPage(0);
+    ShowInfoPage(ipStartPage);
     ClearClipboardSecret();
 }
 

@@ -6,6 +6,7 @@
 #include "tr_healthjob.h"
 #include "tr_host.h"
 #include "tr_htmlview.h"
+#include "tr_text.h"
 
 #include <QAction>
 #include <QDate>
@@ -13,16 +14,9 @@
 
 namespace {
 
-// Node kinds of the category tree that pick a page of their own.
-constexpr int kTanListsRootKind = 3;
-constexpr int kWelcomeKind = 5;
-
 const QString kEmptyRecentList = QStringLiteral("(leere Liste)");
 const QString kNoTanLists = QStringLiteral("Keine Listen definiert");
 
-QString FromAnsi(const AnsiString& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
 
 // Everything taken from a key file or a file name is text, never markup.
 QString Escape(const QString& text) {
@@ -69,10 +63,10 @@ void TStartPages::ShowStartPage() {
     // The focused node as it is: right after opening none is focused yet, and
     // that shows the keys overview rather than focusing "Willkommen".
     switch (FHost.FocusedNodeKind()) {
-    case kTanListsRootKind:
+    case nkTanListsRoot:
         LoadPage(QStringLiteral("HT_TANS"));
         break;
-    case kWelcomeKind:
+    case nkWelcome:
         LoadPage(QStringLiteral("HT_HOME"));
         break;
     default:

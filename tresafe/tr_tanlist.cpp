@@ -4,7 +4,7 @@
 #include "tr_cattree.h"
 #include "tr_class.h"
 #include "tr_host.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 #include "tr_nlist.h"
 #include "tr_panels.h"
 #include "tr_tan.h"

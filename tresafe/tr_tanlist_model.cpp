@@ -1,6 +1,6 @@
 #include "tl_ctrls.h"
 #include "tr_class.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 #include "tr_tanlist.h"
 
 #include <QColor>

@@ -7,6 +7,7 @@
 #include "tr_host.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_text.h"
 
 #include <QAbstractItemView>
 #include <QAction>

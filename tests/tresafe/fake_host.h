@@ -47,7 +47,7 @@ public:
     }
     void ResetInactivity() override { ++ResetInactivityCount; }
     void SetHeaderCaption(const QString& caption) override { Caption = caption; }
-    void ShowInfoPage(int page) override { InfoPage = page; }
+    void ShowInfoPage(TInfoPage page) override { InfoPage = page; }
     void CloseCategoriesDropDown() override { ++DropDownClosed; }
     void ShowStartPage() override { ++StartPageShown; }
     void ShowCategory(int category) override { ShownCategories.push_back(category); }
@@ -60,8 +60,8 @@ public:
     QStringList RecentFiles() const override { return {}; }
     void OpenRecentFile(int) override {}
     QWidget* DialogOwner() override { return Owner; }
-    int SelectedNodeKind() override { return NodeKind ? NodeKind() : 6; }
-    int FocusedNodeKind() override { return NodeKind ? NodeKind() : 6; }
+    TNodeKind SelectedNodeKind() override { return NodeKind ? NodeKind() : nkNone; }
+    TNodeKind FocusedNodeKind() override { return NodeKind ? NodeKind() : nkNone; }
     int SelectedKeyIndex() override { return KeyIndex ? KeyIndex() : -1; }
     void ClearRecentFiles() override {}
     QString ProgramVersion() const override { return "4.10"; }
@@ -71,7 +71,10 @@ public:
             OnPrintKeyPage(keyIndex, printer);
     }
     int SelectedNodeNumber() override { return NodeNumber ? NodeNumber() : 0; }
-    int DoubleClickAction() const override { return DoubleClick; }
+    TDoubleClickAction DoubleClickAction() const override { return DoubleClick; }
+    std::vector<int> DraggedKeys(const QMimeData* data) const override {
+        return OnDraggedKeys ? OnDraggedKeys(data) : std::vector<int>();
+    }
     void ClearKeyFilterText() override {
         ++FilterTextCleared;
         if (OnClearKeyFilterText)
@@ -101,14 +104,15 @@ public:
     }
 
     bool ReadOnly = false;
-    int DoubleClick = 0;
+    TDoubleClickAction DoubleClick = dcEditKey;
     QWidget* Owner = nullptr;
-    std::function<int()> NodeKind;
+    std::function<TNodeKind()> NodeKind;
     std::function<int()> NodeNumber;
     std::function<int()> KeyIndex;
     std::function<void()> OnUpdateActions;
     std::function<void(int)> OnShowKeys;
     std::function<void()> OnClearKeyFilterText;
+    std::function<std::vector<int>(const QMimeData*)> OnDraggedKeys;
     std::function<void(int, QPrinter&)> OnPrintKeyPage;
     std::function<void(int)> OnFillTanList;
     QString Currency = "EUR";

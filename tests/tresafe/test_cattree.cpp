@@ -63,6 +63,7 @@ struct TFixture {
         Host.NodeNumber = [this] { return Tree->SelectedNodeNumber(); };
         Host.OnShowKeys = [this](int category) { Keys->ShowKeys(category); };
         Host.OnClearKeyFilterText = [this] { Keys->ClearFilterText(); };
+        Host.OnDraggedKeys = [this](const QMimeData* data) { return Keys->Model().DraggedKeys(data); };
         Host.AddAction("acNewCategory", [this] { Tree->AddCategory(); });
         Host.AddAction("acDeleteCategory", [this] { Tree->DeleteSelectedCategory(); });
         Host.AddAction("acNewTanList");
@@ -148,20 +149,20 @@ void TestCategoryTree::BuildsTheShape() {
 
 void TestCategoryTree::FocusRulesAndKinds() {
     TFixture f;
-    QCOMPARE(f.Tree->SelectedNodeKind(), 6);
+    QCOMPARE(f.Tree->SelectedNodeKind(), nkNone);
     QCOMPARE(f.Tree->SelectedTanListIndex(), -1);
     f.AddTanList("Giro", 1, 0);
     f.Tree->BuildCategoryTree();
     // Nothing selected or focused after a build; asking focuses "Willkommen".
     QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
     QCOMPARE(f.Host.InfoPage, -1);
-    QCOMPARE(f.Tree->SelectedNodeKind(), 5);
+    QCOMPARE(f.Tree->SelectedNodeKind(), nkWelcome);
     QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
     f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().TanListsNode(), 0));
-    QCOMPARE(f.Tree->SelectedNodeKind(), 4);
+    QCOMPARE(f.Tree->SelectedNodeKind(), nkTanList);
     QCOMPARE(f.Tree->SelectedTanListIndex(), 0);
     f.Tree->Clear();
-    QCOMPARE(f.Tree->SelectedNodeKind(), 6);
+    QCOMPARE(f.Tree->SelectedNodeKind(), nkNone);
 }
 
 void TestCategoryTree::SelectingANodeShowsItsPage() {
@@ -207,7 +208,7 @@ void TestCategoryTree::ShowCategoryAndTanList() {
     // The commands follow the node shown: it is the focused node too, and
     // the page is filled once.
     QCOMPARE(f.Tree->currentIndex(), f.Category(3));
-    QCOMPARE(f.Tree->SelectedNodeKind(), int(nkCategory));
+    QCOMPARE(f.Tree->SelectedNodeKind(), nkCategory);
     QVERIFY(f.Host.UpdateActionsCount > updates);
     QCOMPARE(f.Host.ShownKeys, std::vector<int>{3});
     QCOMPARE(f.Host.InfoPage, 1);
@@ -234,6 +235,12 @@ void TestCategoryTree::AddCategory() {
             box.FindButton(mrOk)->click();
         });
     boxes.Add([](TwTvMessage& box) { box.FindButton(mrCancel)->click(); });
+    // Names are 40 characters in the file: the prompt takes no more.
+    boxes.Add([](TwTvMessage& box) {
+        box.edParameter->selectAll();
+        QTest::keyClicks(box.edParameter, QString(50, u'x'));
+        box.FindButton(mrOk)->click();
+    });
     QTest::keyClick(f.Tree, Qt::Key_Insert);
     QCOMPARE(preset, QString("neue Kategorie"));
     QCOMPARE(boxes.Seen.first(),
@@ -250,6 +257,8 @@ void TestCategoryTree::AddCategory() {
     QCOMPARE(f.Tree->currentIndex(), f.Category(3));
     f.Tree->AddCategory();
     QCOMPARE(f.Host.Keys().Categories().size(), std::size_t(3));
+    f.Tree->AddCategory();
+    QCOMPARE(f.Host.Keys().Categories().back(), std::string(40, 'x'));
 }
 
 void TestCategoryTree::DeleteRefusalsAndDeletion() {
@@ -335,6 +344,22 @@ void TestCategoryTree::RenameInPlace() {
     QVERIFY(f.Model().setData(f.Category(2), ""));
     QCOMPARE(f.Host.Keys().Categories()[1], std::string());
     QVERIFY(!f.Model().setData(f.Category(1), QString(QChar(0x4E2D))));
+
+    // Category and TAN list names are 40 characters in the file: the editor
+    // takes no more, and a longer name is refused rather than cut on saving.
+    for (const QModelIndex& node : {f.Category(1), tanList}) {
+        f.Tree->setCurrentIndex(node);
+        f.Tree->EditSelectedNode();
+        auto* nameEditor = f.Tree->findChild<QLineEdit*>();
+        QVERIFY(nameEditor);
+        nameEditor->selectAll();
+        QTest::keyClicks(nameEditor, QString(45, u'y'));
+        QCOMPARE(nameEditor->text().size(), 40);
+        QTest::keyClick(nameEditor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.Model().setData(node, QString(41, u'z')));
+    }
+    QVERIFY(f.Model().setData(f.Category(1), QString(40, u'z')));
 }
 
 void TestCategoryTree::DropKeysOnCategory() {

@@ -389,7 +389,7 @@ void TestKeyList::EditingMovesKeyOutOfCategory() {
 
 void TestKeyList::AddedKeyIsSortedInUnselected() {
     TFixture f({{"a", "", "", 0, 1}, {"m", "", "", 0, 1}});
-    f.Host.NodeKind = [] { return 2; };
+    f.Host.NodeKind = [] { return nkCategory; };
     f.Host.NodeNumber = [] { return -1; };
     f.Pane->ShowKeys(1);
     int preset = -2;
@@ -458,7 +458,7 @@ void TestKeyList::DoubleClickAction() {
     f.Host.Keys().Items(0)->SetURL("www.example.org");
     if (readOnly)
         f.SetReadOnly();
-    f.Host.DoubleClick = setting;
+    f.Host.DoubleClick = DoubleClickActionFromSetting(setting);
     f.Pane->ShowKeys(-1);
     QStringList opened;
     auto previous = SetUrlOpenHook([&](const QString& address) { opened << address; });

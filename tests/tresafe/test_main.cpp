@@ -341,7 +341,7 @@ void TestMain::viewSwitches() {
     // A bar closed on its own reports it to the command.
     window->findChild<QToolBar*>("tbStandard")->hide();
     QVERIFY(!window->Action("acViewIconBar")->isChecked());
-    window->ShowInfoPage(1);
+    window->ShowInfoPage(ipKeyList);
     window->findChild<TKeyListPane*>()->FilterBar()->hide();
     QVERIFY(!window->Action("acViewFilterBar")->isChecked());
 

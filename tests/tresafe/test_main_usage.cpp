@@ -112,7 +112,7 @@ void TestMainUsage::CommandsFollowACategoryShownByLink() {
     for (int category : {1, -1, 0, 2}) {
         w.Window->ShowCategory(category);
         QCOMPARE(w.Window->InfoPage(), 1);
-        QCOMPARE(w.Window->SelectedNodeKind(), int(nkCategory));
+        QCOMPARE(w.Window->SelectedNodeKind(), nkCategory);
         QCOMPARE(w.Window->SelectedNodeNumber(), category);
         QVERIFY(w.Window->Action("acNewKey")->isEnabled());
         QVERIFY(w.Window->Action("acEditCategory")->isEnabled());

@@ -55,7 +55,7 @@ public:
     void UpdateActions() override {}
     void ResetInactivity() override {}
     void SetHeaderCaption(const QString&) override {}
-    void ShowInfoPage(int) override {}
+    void ShowInfoPage(TInfoPage) override {}
     void CloseCategoriesDropDown() override {}
     void ShowStartPage() override { Calls << "ShowStartPage"; }
     void ShowCategory(int category) override { Calls << QStringLiteral("ShowCategory %1").arg(category); }
@@ -64,15 +64,16 @@ public:
     QStringList RecentFiles() const override { return Recent; }
     void OpenRecentFile(int index) override { Calls << QStringLiteral("OpenRecentFile %1").arg(index); }
     QWidget* DialogOwner() override { return nullptr; }
-    int SelectedNodeKind() override { return NodeKind; }
-    int FocusedNodeKind() override { return NodeKind; }
+    TNodeKind SelectedNodeKind() override { return NodeKind; }
+    TNodeKind FocusedNodeKind() override { return NodeKind; }
     int SelectedKeyIndex() override { return SelectedKey; }
     void ClearRecentFiles() override { Calls << "ClearRecentFiles"; }
     QString ProgramVersion() const override { return QStringLiteral("4.10"); }
     void PrintKeyPage(int, QPrinter&) override {}
     int SelectedNodeNumber() override { return 0; }
-    int DoubleClickAction() const override { return 0; }
+    TDoubleClickAction DoubleClickAction() const override { return dcEditKey; }
     void ClearKeyFilterText() override {}
+    std::vector<int> DraggedKeys(const QMimeData*) const override { return {}; }
     void FillTanList(int) override {}
     void AddTanListNode(int) override {}
     void BuildCategoryTree() override {}
@@ -87,7 +88,7 @@ public:
     bool ReadOnly = false;
     QString File;
     QStringList Recent;
-    int NodeKind = 1;
+    TNodeKind NodeKind = nkKeysRoot;
     int SelectedKey = -1;
     QStringList Calls;
 
@@ -373,7 +374,7 @@ void TestPages::ShowStartPagePicksThePage() {
     QFETCH(int, nodeKind);
     QFETCH(QString, page);
     FHost->Open = open;
-    FHost->NodeKind = nodeKind;
+    FHost->NodeKind = TNodeKind(nodeKind);
     FPages->ShowStartPage();
     QCOMPARE(FView->PageName(), page);
 }
@@ -538,7 +539,7 @@ void TestPages::PagesRenderWithTheirResources() {
     }
 
     FHost->Open = true;
-    FHost->NodeKind = 3;
+    FHost->NodeKind = nkTanListsRoot;
     FPages->ShowStartPage();
     QCOMPARE(FView->documentTitle(), QStringLiteral("Tresoria TAN-Listen"));
     const QString tans = PlainText(*FView);

@@ -64,7 +64,7 @@ struct TFixture {
         }
         Host.Keys().SetModified(false);
         Host.Owner = &Window;
-        Host.NodeKind = [] { return int(nkTanList); };
+        Host.NodeKind = [] { return nkTanList; };
         Host.NodeNumber = [] { return 0; };
         Pane = std::make_unique<TTanListPane>(Host, &Window);
         TTanListPane* pane = Pane.get();

@@ -3,7 +3,7 @@
 // X server (type, place, F7, copying) is tested in test_taskbar_x11.cpp.
 #include "fake_host.h"
 #include "tl_utils.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 #include "tr_taskbar.h"
 
 #include <QAction>

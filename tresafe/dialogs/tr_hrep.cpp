@@ -4,7 +4,7 @@
 #include "tl_ctrls.h"
 #include "tr_health.h"
 #include "tr_healthjob.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 #include "tr_placement.h"
 #include "tr_strength.h"
 

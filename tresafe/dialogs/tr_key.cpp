@@ -4,7 +4,7 @@
 #include "tl_ctrls.h"
 #include "tl_utils.h"
 #include "tr_class.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 #include "tr_meter.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"

@@ -324,7 +324,7 @@ void TwOptions::LoadSettings() {
     pgOptionen->setCurrentIndex(0);
     cbRegisterFiles->setChecked(user.ReadBool(kSectionOptions, QStringLiteral("RegisterFiles"), false));
     cbDoppelklick->setCurrentIndex(
-        user.ReadInteger(kSectionOptions, QStringLiteral("DoubleClickAction"), 0) == 2 ? 1 : 0);
+        user.ReadInteger(kSectionOptions, QStringLiteral("DoubleClickAction"), dcEditKey) == dcGotoAddress ? 1 : 0);
     edCurrency->setText(user.ReadString(kSectionOptions, QStringLiteral("CurrencySymbol"),
                                         QLocale::system().currencySymbol(QLocale::CurrencySymbol)));
     edMRUItems->setValue(FHost.RecentFilesMaxCount());
@@ -361,7 +361,8 @@ void TwOptions::WriteValues() {
     TtvIniFile& user = FHost.UserSettings();
     TtvIniFile& program = FHost.ProgramSettings();
     user.WriteBool(kSectionOptions, QStringLiteral("RegisterFiles"), cbRegisterFiles->isChecked());
-    user.WriteInteger(kSectionOptions, QStringLiteral("DoubleClickAction"), cbDoppelklick->currentIndex() == 1 ? 2 : 0);
+    user.WriteInteger(kSectionOptions, QStringLiteral("DoubleClickAction"),
+                      cbDoppelklick->currentIndex() == 1 ? dcGotoAddress : dcEditKey);
     program.WriteBool(kSectionOptions, QStringLiteral("BackupFiles"), cbBackupFiles->isChecked());
     user.WriteString(kSectionOptions, QStringLiteral("CurrencySymbol"), edCurrency->text());
     FHost.SetRecentFilesMaxCount(edMRUItems->value());

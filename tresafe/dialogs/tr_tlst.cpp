@@ -3,7 +3,7 @@
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_dlgframe.h"
-#include "tr_keylist.h"
+#include "tr_text.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
