@@ -60,8 +60,8 @@ void TTaskbarLink::Clear() {
 
 void TTaskbarLink::SetHint(const QString& hint) {
     FHint = hint;
-    // Key values are shown as they are, never as rich text.
-    setToolTip(hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
+    // Key values are shown as they are, never as rich text; in one line.
+    setToolTip(hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint, Qt::WhiteSpacePre));
     setAccessibleName(FText);
     update();
 }
@@ -94,6 +94,8 @@ TwTaskbar::TwTaskbar(TMainHost& host)
     setObjectName(QStringLiteral("wTaskbar"));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The strip is seldom the active window: its hints show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Closing the strip brings the main window back; it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -240,6 +242,9 @@ TTaskbarLink* TwTaskbar::AddLink(QToolBar* bar, const QString& name, int picture
 
 void TwTaskbar::Open(const QString& caption) {
     setWindowTitle(caption);
+    // The work area of the screen the main window was on.
+    if (QWidget* owner = FHost.DialogOwner(); owner && owner->screen())
+        setScreen(owner->screen());
     Fill();
     // The window manager reads type and states when the window is mapped.
     MarkAsDockWindow(this);

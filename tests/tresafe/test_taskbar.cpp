@@ -204,6 +204,13 @@ void TestTaskbar::LinksShowTheKeyAndCopyItsValues() {
     QCOMPARE(strip.txPasswort->Hint(), kHint);
     QTest::mouseClick(strip.txPasswort, Qt::LeftButton);
     QCOMPARE(f.Host.CopiedSecrets.last(), QString());
+
+    // A key's text is never taken for markup in the hint.
+    f.Host.Keys().Items(0)->SetLogin("<img src=\"/tmp/x.png\">max");
+    strip.Fill();
+    QCOMPARE(strip.txUser->Text(), QStringLiteral("<img src=\"/tmp/x.png\">max"));
+    QVERIFY(strip.txUser->toolTip().contains(QStringLiteral("&lt;img")));
+    QVERIFY(!strip.txUser->toolTip().contains(QStringLiteral("<img")));
 }
 
 void TestTaskbar::GotoOpensWebAddressesOnly_data() {

@@ -55,6 +55,15 @@ std::vector<quint32> RootProperty(const char* name, xcb_atom_t type) {
     return values;
 }
 
+// The window is on screen as the X server sees it.
+bool Viewable(QWidget* window) {
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        Connection(), xcb_get_window_attributes(Connection(), window->winId()), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
+
 // Top edge of the window manager's work area (of the first desktop), -1 while there is none.
 int WorkAreaTop() {
     const std::vector<quint32> area = RootProperty("_NET_WORKAREA", XCB_ATOM_CARDINAL);
@@ -249,7 +258,9 @@ void TestTaskbarX11::F7OpensAndClosesTheStrip() {
     QVERIFY(w.Window);
     QPointer<TwTaskbar> strip = w.OpenStrip();
     QVERIFY(strip);
-    QTRY_VERIFY(!w.Window->isVisible());
+    QVERIFY(!w.Window->isVisible());
+    QTRY_VERIFY(!Viewable(w.Window.get()));
+    QVERIFY(Viewable(strip));
 
     // F7 in the strip closes it and brings the window back.
     strip->activateWindow();
@@ -257,6 +268,7 @@ void TestTaskbarX11::F7OpensAndClosesTheStrip() {
     QTest::keyClick(strip, Qt::Key_F7);
     QVERIFY(!w.Window->Taskbar());
     QVERIFY(w.Window->isVisible());
+    QTRY_VERIFY(Viewable(w.Window.get()));
     QTRY_VERIFY(!strip); // freed
 
     // The system's close command (Alt+F4) does the same.
