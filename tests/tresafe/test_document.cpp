@@ -394,6 +394,10 @@ void TestDocument::sealedOpenTriesPasswords() {
         QCOMPARE(document.Keys().Items(0)->Login(), AnsiString("anna"));
         QCOMPARE(document.SaveFormat(), TKeyFileFormat::Sealed);
         QVERIFY(!document.FormatQuestionDue());
+        // The plain text export does not care what the file was.
+        const QString text = dir.filePath("Bank.txt");
+        document.Export(text);
+        QVERIFY(ReadAll(text).contains("anna"));
     }
     TwDocument document;
     TAnswers prompt{{"a", "b", "c"}};

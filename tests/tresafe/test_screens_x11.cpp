@@ -5,6 +5,7 @@
 #include "tr_hrep.h"
 #include "tr_opt.h"
 #include "tr_pwgen.h"
+#include "tr_strings.h"
 #include "tr_taskbar.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ private slots:
     void PasswordReport();
     void PasswordGenerator();
     void TaskbarStrip();
+    void LifecycleMessages();
 };
 
 void TestProgramScreens::SettingsDialog() {
@@ -85,6 +87,32 @@ void TestProgramScreens::TaskbarStrip() {
     screens::Shoot(strip, QStringLiteral("taskbar-keys"));
     strip->Action(QStringLiteral("acTans"))->trigger();
     screens::Shoot(strip, QStringLiteral("taskbar-tans"));
+}
+
+// The messages around sealed files, files cut short and read-only copies.
+void TestProgramScreens::LifecycleMessages() {
+    struct TMessage {
+        TStringId Head, Text;
+        TMessageButtons Buttons;
+        const char* Shot;
+    };
+    const TMessage messages[] = {
+        {kStrSealQuestionHead, kStrSealQuestionText, mbYesNoCancel, "message-format"},
+        {kStrSealedRefusedHead, kStrSealedRefusedText, mbOK, "message-refused"},
+        {kStrIncompleteHead, kStrIncompleteText, mbOK, "message-incomplete"},
+        {kStrIncompleteHead, kStrImportIncompleteText, mbOK, "message-import-incomplete"},
+        {kStrSaveAsOwnNameHead, kStrSaveAsOwnNameText, mbOK, "message-own-name"},
+    };
+    for (const TMessage& message : messages) {
+        const TMessageBoxHook previous = SetMessageBoxHook([&](TwTvMessage& box) {
+            screens::Shoot(&box, QString::fromLatin1(message.Shot));
+            box.reject();
+        });
+        ShowMessageBox(LoadStr(message.Head), LoadStr(message.Text), mkWarning, message.Buttons);
+        SetMessageBoxHook(previous);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_MAIN(TestProgramScreens)
