@@ -5,6 +5,7 @@
 
 #include "tr_clipboard.h"
 #include "tr_inactivity.h"
+#include "tr_rowview.h"
 #include "tr_text.h"
 
 #include <QAbstractTableModel>
@@ -131,7 +132,7 @@ private:
 };
 
 // stKeys: the table itself.
-class TKeyListView : public QTreeView {
+class TKeyListView : public TRowListView {
     Q_OBJECT
 public:
     explicit TKeyListView(QWidget* parent = nullptr);
@@ -140,13 +141,7 @@ public:
     // (default: the current time), so tests need not wait.
     void SetClock(TInactivityTimer::TClock clock) { FClock = std::move(clock); }
 
-signals:
-    void CommandKey(int key);
-    void DoubleClicked();
-
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
