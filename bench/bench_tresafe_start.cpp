@@ -63,15 +63,33 @@ long ResidentKb(pid_t pid) {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Memory only this process holds (private pages; what the shared libraries'
+// pages cost is shared with every other Qt program).
+long PrivateKb(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    long total = 0;
+    if (FILE* smaps = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, smaps)) {
+            long kb = 0;
+            if (std::sscanf(line, "Private_Clean: %ld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1)
+                total += kb;
+        }
+        std::fclose(smaps);
+    }
+    return total;
+}
+
 struct TStart {
     double Milliseconds = 0;
     long ResidentKb = 0;
+    long PrivateKb = 0;
 };
 
 xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -121,7 +139,10 @@ TStart StartOnce(const std::vector<std::string>& arguments, const std::string& t
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {TRESAFE_PATH};
+    // TRESAFE_START_PROGRAM measures another program the same way (a bare Qt
+    // window, to see the toolkit's own share of the start).
+    const char* program = std::getenv("TRESAFE_START_PROGRAM");
+    std::vector<std::string> args = {program && *program ? program : TRESAFE_PATH};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -143,6 +164,7 @@ TStart StartOnce(const std::vector<std::string>& arguments, const std::string& t
             result.Milliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             result.ResidentKb = ResidentKb(pid);
+            result.PrivateKb = PrivateKb(pid);
             break;
         }
         ::usleep(1000);
@@ -159,15 +181,19 @@ TStart StartOnce(const std::vector<std::string>& arguments, const std::string& t
 
 void Run(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& title,
          double fileBytes) {
-    long resident = 0;
+    long resident = 0, own = 0;
     for (auto _ : state) {
         const TStart start = StartOnce(arguments, title);
         state.SetIterationTime(start.Milliseconds / 1000.0);
         resident = std::max(resident, start.ResidentKb);
+        own = std::max(own, start.PrivateKb);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) * 1024 / 1e6;
-    if (fileBytes > 0)
+    state.counters["private_MB"] = static_cast<double>(own) * 1024 / 1e6;
+    if (fileBytes > 0) {
         state.counters["resident_per_file"] = static_cast<double>(resident) * 1024 / fileBytes;
+        state.counters["private_per_file"] = static_cast<double>(own) * 1024 / fileBytes;
+    }
 }
 
 void BM_StartNoFile(benchmark::State& state) {
