@@ -109,6 +109,14 @@ public:
     virtual void CopySecret(const QString& text) = 0;
     // "CurrencySymbol" of the user settings, the system's currency symbol by default.
     virtual QString CurrencySymbol() const = 0;
+
+    // --- The task bar strip ----------------------------------------------------
+    // Selects the key in the key list, showing its category first (the
+    // category node is focused, so the key commands apply to it).
+    virtual void SelectKey(int keyIndex) = 0;
+    // Opens the strip and hides the window, or closes it and shows the window
+    // again; true when the strip is closed now.
+    virtual bool ToggleTaskbar() = 0;
 };
 
 class TtvIniFile;

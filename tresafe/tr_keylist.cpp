@@ -618,14 +618,15 @@ void TKeyListPane::GotoURL() {
     const TSecret* key = SelectedKey();
     if (!key)
         return;
-    QString address = FromAnsi(key->URL());
-    if (address.isEmpty())
-        return;
-    // Anything without one of the two web prefixes is taken for a web address,
-    // so no other kind of address reaches the desktop's opener from a key file.
-    if (address.left(8).toLower() != "https://" && address.left(7).toLower() != "http://")
-        address.prepend("http://");
-    OpenUrl(address);
+    const QString place = FromAnsi(key->URL());
+    if (!place.isEmpty())
+        OpenUrl(KeyWebAddress(place));
+}
+
+QString KeyWebAddress(QString place) {
+    if (place.left(8).toLower() != "https://" && place.left(7).toLower() != "http://")
+        place.prepend("http://");
+    return place;
 }
 
 void TKeyListPane::PrintKey() {

@@ -56,6 +56,11 @@ enum TFilterField : int {
     ffURL = 32,
 };
 
+// The address a key's place opens. Anything without one of the two web
+// prefixes (either case) is taken for a web address and gets "http://", so no
+// other kind of address reaches the desktop's opener from a key file.
+QString KeyWebAddress(QString place);
+
 // MIME type of keys dragged from the key list onto a category.
 inline constexpr char kKeyDragMimeType[] = "application/x-tresoria-key-indexes";
 

@@ -19,6 +19,7 @@
 #include "tr_paste.h"
 #include "tr_settings.h"
 #include "tr_tanlist.h"
+#include "tr_taskbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,8 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
 }
 
 TwMain::~TwMain() {
+    // The strip has no owner; it watches the document, so it goes first.
+    delete FTaskbar;
     qApp->removeEventFilter(this);
     if (FSettingsLoaded)
         SaveWindowSettings();

@@ -11,6 +11,7 @@
 #include "tr_recent.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -35,6 +36,7 @@ class TwDocument;
 class THotKeyGrabs;
 class TPasteInjector;
 class TTanListPane;
+class TwTaskbar;
 class TTvProjectInfo;
 class TtvIniFile;
 class TtvOpenDialog;
@@ -92,6 +94,12 @@ public:
     void RefreshCategoryTree() override;
     void CopySecret(const QString& text) override;
     QString CurrencySymbol() const override;
+    // Shows the key's category in the key list and selects the key there.
+    void SelectKey(int keyIndex) override;
+    // The task bar strip (tr_main_view.cpp).
+    bool ToggleTaskbar() override;
+    // The strip while it is shown, else nullptr.
+    TwTaskbar* Taskbar() const;
 
     // TSettingsHost
     TtvIniFile& UserSettings() override { return *FUserSettings; }
@@ -167,8 +175,6 @@ public:
 
     // The password report (acCheckPasswords); the key picked in it is selected.
     void CheckPasswords();
-    // Shows the key's category in the key list and selects the key there.
-    void SelectKey(int keyIndex);
 
     // Command-line arguments: [file [master password]].
     void OpenFromCommandLine(const QStringList& arguments);
@@ -274,6 +280,7 @@ private:
     TStartPages* FStartPages = nullptr;
     TKeyListPane* FKeyList = nullptr;
     TTanListPane* FTanList = nullptr;
+    QPointer<TwTaskbar> FTaskbar;
     QLabel* FStatusPanels[4] = {};
     TtvOpenDialog* dOpen = nullptr;
     TtvSaveDialog* dSave = nullptr;

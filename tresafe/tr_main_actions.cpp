@@ -161,7 +161,7 @@ void TwMain::BuildActions() {
     AddAction("acViewTanlists", view, "&TAN-Listen", QKeySequence(Qt::Key_F6), 18,
               "Startseite der TAN-Listen anzeigen", [this] { stCategories->SelectTanListsRoot(); });
     AddAction("acViewTaskBar", view, "Taskle&iste", QKeySequence(Qt::Key_F7), 36,
-              "Taskleiste anzeigen bzw. verstecken", nullptr);
+              "Taskleiste anzeigen bzw. verstecken", [this] { ToggleTaskbar(); });
     AddAction("acViewCategories", view, "&Kategorien", QKeySequence(Qt::Key_F9), -1,
               "Kategorienleiste anzeigen bzw. verbergen",
               [this] { ShowCategories(Action("acViewCategories")->isChecked()); });

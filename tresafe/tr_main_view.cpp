@@ -1,11 +1,13 @@
 // View switches: panes and bars the user shows and hides, each keeping its
-// command's check mark equal to what is on screen.
+// command's check mark equal to what is on screen, and the task bar strip
+// that stands in for the whole window.
 #include "tr_main.h"
 
 #include "tr_cattree.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
 #include "tr_tanlist.h"
+#include "tr_taskbar.h"
 
 #include <QAction>
 #include <QSplitter>
@@ -54,4 +56,27 @@ void TwMain::ShowTanInfo(bool value) {
 void TwMain::ShowStatusBar(bool value) {
     statusBar()->setVisible(value);
     Action("acViewStatusBar")->setChecked(value);
+}
+
+TwTaskbar* TwMain::Taskbar() const {
+    return FTaskbar;
+}
+
+bool TwMain::ToggleTaskbar() {
+    if (FTaskbar) {
+        // The strip may be closing from one of its own commands: let it
+        // finish before it goes.
+        TwTaskbar* strip = FTaskbar;
+        FTaskbar = nullptr;
+        strip->hide();
+        strip->deleteLater();
+        show();
+        raise();
+        activateWindow();
+        return true;
+    }
+    FTaskbar = new TwTaskbar(*this);
+    FTaskbar->Open(windowTitle());
+    hide();
+    return false;
 }

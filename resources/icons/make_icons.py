@@ -170,6 +170,8 @@ ICONS = {
                 f'<rect x="1.5" y="10" width="13" height="2.5" fill="{BLUE}"/>'
                 f'<rect x="2.5" y="10.5" width="3" height="1.5" fill="{PAPER}"/>'),
 }
+# The task bar strip's close command: the strip with a cross.
+ICONS["closetaskbar"] = ICONS["taskbar"] + badge_cross()
 
 
 def svg(body, size=16):

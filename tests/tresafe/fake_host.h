@@ -91,6 +91,8 @@ public:
     void RefreshCategoryTree() override { ++TreeRefreshed; }
     void CopySecret(const QString& text) override { CopiedSecrets.append(text); }
     QString CurrencySymbol() const override { return Currency; }
+    void SelectKey(int keyIndex) override { SelectedKeys.push_back(keyIndex); }
+    bool ToggleTaskbar() override { return ++TaskbarToggles % 2 == 0; }
 
     // Adds a key with the given fields and returns its index.
     int AddKey(const char* description, const char* login = "", int category = 0) {
@@ -125,9 +127,10 @@ public:
     int TreeBuilt = 0;
     int TanListsRootSelected = 0;
     int TreeRefreshed = 0;
+    int TaskbarToggles = 0;
     QStringList CopiedSecrets;
     std::vector<int> ShownCategories, ShownTanLists, ShownKeys, FilledTanLists, PrintedKeys,
-        AddedTanListNodes;
+        AddedTanListNodes, SelectedKeys;
 
 private:
     std::unique_ptr<TwDocument> FDocument = std::make_unique<TwDocument>();

@@ -209,8 +209,8 @@ void TestMain::hostileRecentFileCounts() {
 void TestMain::enabledStates_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList open = {"acExportFile",   "acImportFile",   "acCloseFile",
-                              "acViewKeys",     "acViewTanlists", "acCheckPasswords"};
+    const QStringList open = {"acExportFile",   "acImportFile",   "acCloseFile",     "acViewKeys",
+                              "acViewTanlists", "acViewTaskBar",  "acCheckPasswords"};
     QTest::newRow("no document") << "none" << QStringList{};
     QTest::newRow("new document") << "new"
                                   << (open + QStringList{"acSaveFile", "acSaveFileAs", "acMasterpassword",

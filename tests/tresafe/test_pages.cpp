@@ -81,6 +81,8 @@ public:
     void RefreshCategoryTree() override {}
     void CopySecret(const QString&) override {}
     QString CurrencySymbol() const override { return "EUR"; }
+    void SelectKey(int) override {}
+    bool ToggleTaskbar() override { return true; }
 
     bool Open = true;
     bool ReadOnly = false;

@@ -5,6 +5,9 @@
 #include "tr_hrep.h"
 #include "tr_opt.h"
 #include "tr_pwgen.h"
+#include "tr_taskbar.h"
+
+#include <QAction>
 
 #include <QProgressBar>
 #include <QTabWidget>
@@ -18,6 +21,7 @@ private slots:
     void SettingsDialog();
     void PasswordReport();
     void PasswordGenerator();
+    void TaskbarStrip();
 };
 
 void TestProgramScreens::SettingsDialog() {
@@ -65,6 +69,22 @@ void TestProgramScreens::PasswordGenerator() {
     TwGeneratePassword generator(nullptr, 40);
     generator.Generate();
     screens::Shoot(&generator, QStringLiteral("generator"));
+}
+
+void TestProgramScreens::TaskbarStrip() {
+    TWindowFixture fixture;
+    const QString path = fixture.Path(QStringLiteral("Bank.trl"));
+    WriteKeyFile(path, "geheim",
+                 {{"Girokonto Stadtsparkasse", "max.mustermann@example.org"}, {"Forum", "maxi"}},
+                 {"Banken", "Internet"});
+    auto window = fixture.Create();
+    QVERIFY(window->OpenFile(path, QStringLiteral("geheim")));
+    window->ToggleTaskbar();
+    TwTaskbar* strip = window->Taskbar();
+    QVERIFY(strip);
+    screens::Shoot(strip, QStringLiteral("taskbar-keys"));
+    strip->Action(QStringLiteral("acTans"))->trigger();
+    screens::Shoot(strip, QStringLiteral("taskbar-tans"));
 }
 
 QTEST_MAIN(TestProgramScreens)

@@ -1,0 +1,109 @@
+// The task bar strip: a thin bar across the top of the work area that stands
+// in for the main window while it is shown. It holds nothing of its own: it
+// reads the open collection and drives the window's selection and commands
+// through the host interface (choose a category and a key, copy login,
+// password or reference number with one click, open the key's address, edit
+// the key, next TAN).
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QToolBar;
+class TMainHost;
+
+// A link in the strip: a picture, an underlined text cut with an ellipsis at
+// the end, a hand cursor. Its value (what a click copies) can differ from the
+// text it shows (a password shows as a mask).
+class TTaskbarLink : public QWidget {
+    Q_OBJECT
+public:
+    TTaskbarLink(const QIcon& icon, QWidget* parent = nullptr);
+
+    // A selected key's field: its hint is the text shown and how to copy it.
+    void SetValue(const QString& shown, const QString& value);
+    // No key: no text, no hint.
+    void Clear();
+    QString Text() const { return FText; }
+    QString Value() const { return FValue; }
+    QString Hint() const { return FHint; }
+    QSize sizeHint() const override;
+
+signals:
+    void Clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetHint(const QString& hint);
+
+    QIcon FIcon;
+    QString FText;
+    QString FValue;
+    QString FHint;
+};
+
+class TwTaskbar : public QWidget {
+    Q_OBJECT
+public:
+    // The strip has no owner window: hiding the main window must not take it along.
+    explicit TwTaskbar(TMainHost& host);
+    ~TwTaskbar() override;
+
+    // Fills the lists, takes the caption, places the strip at the top of the
+    // work area and shows it without taking the focus.
+    void Open(const QString& caption);
+    // Across the top of the work area, with the strip's own height.
+    void Place();
+
+    // Lists and links from the open collection; empty when no document is open.
+    void Fill();
+    // Empties every list and link (the document was closed).
+    void Clear();
+
+    // The category filter: -1 all keys, 0 keys filed nowhere, n category n.
+    int CategoryFilter() const { return FCategoryFilter; }
+    // Key index of cbKey's entry, -1 when none is selected.
+    int SelectedKey() const;
+    // The strip's commands by name ("acClose", "acKeys", ...).
+    QAction* Action(const QString& name) const;
+
+    QToolBar* tbTaskbarMenu;
+    QToolBar* tbKeys;
+    QToolBar* tbTanlists;
+    QComboBox* cbKeyCat;
+    QComboBox* cbKey;
+    QComboBox* cbTanLists;
+    TTaskbarLink* txUser;
+    TTaskbarLink* txPasswort;
+    TTaskbarLink* txReferenz;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* AddAction(const QString& name, const QString& caption, const QString& hint,
+                       const QKeySequence& shortcut, int picture);
+    QComboBox* AddCombo(QToolBar* bar, const QString& name, const QString& hint);
+    TTaskbarLink* AddLink(QToolBar* bar, const QString& name, int picture);
+    void FillKeys();
+    void ShowSelectedKey();
+    void CategoryChosen(int entry);
+    void TanListChosen(int entry);
+    void CopyLink(const TTaskbarLink* link);
+    void Goto();
+    void EditKey();
+    void NextTan();
+    void ShowBar(bool keys);
+    void FollowScreen();
+
+    TMainHost& FHost;
+    int FCategoryFilter = -1;
+    QList<QAction*> FActions;
+    QMetaObject::Connection FScreenGeometry;
+    QMetaObject::Connection FScreenArea;
+};
