@@ -99,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSecretList again;
     if ((sealed ? LoadKeyFileFromBytes(again, saved, kPassword) : LoadKeyFileFromBytes(again, saved)) != lrLoaded)
         Fail("a saved file does not load");
+    if (again.LoadedIncomplete())
+        Fail("a saved file reads as cut short");
     if (keyfile::Describe(again) != read)
         Fail("a saved file reads back differently");
     return 0;

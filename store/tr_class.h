@@ -428,6 +428,8 @@ public:
     // The last load ran out of content before every key and list its counts
     // promised (a file cut short): what was read is there, the rest is missing.
     bool LoadedIncomplete() const { return FLoadedIncomplete; }
+    // Set by the reader when it stops early; Clear resets it.
+    void MarkLoadedIncomplete() { FLoadedIncomplete = true; }
     // Writes the classic format (2.52).
     void SaveToFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName, TKeyFileFormat format);

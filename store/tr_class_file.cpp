@@ -110,6 +110,7 @@ private:
     TScrambleMask FMask{AnsiString()}; // of the master key, once the header is read
     AnsiString FField;                 // one field as read
     AnsiString FRecord;                // the held fields of the key being read
+    bool FCutShort = false;            // a count promised more than the content held
 };
 
 TLoadResult TKeyFileReader::Read() {
@@ -207,13 +208,18 @@ TLoadResult TKeyFileReader::ReadBody() {
     }
 
     const TSecret blank(&FList);
-    for (unsigned i = 0; i < keyCount && FStream.Remaining() > 0; ++i)
+    unsigned keys = 0, lists = 0;
+    for (; keys < keyCount && FStream.Remaining() > 0; ++keys)
         FList.Add(ReadKey(blank));
-    for (unsigned i = 0; i < tanListCount && FStream.Remaining() > 0; ++i) {
+    for (; lists < tanListCount && FStream.Remaining() > 0; ++lists) {
         auto list = std::make_unique<TTanList>(&FList);
         ReadTanList(*list);
         FList.TanLists().Add(std::move(list));
     }
+    // What was read stays, but a file cut short must not pass for the whole
+    // collection: saving it would drop the rest for good.
+    if (FCutShort || FStream.RanShort() || keys < keyCount || lists < tanListCount)
+        FList.MarkLoadedIncomplete();
     return lrLoaded;
 }
 
@@ -357,7 +363,8 @@ void TKeyFileReader::ReadTanList(TTanList& list) {
     // Short reads only shorten the fields of the last TAN.
     const std::size_t tanLength = static_cast<std::size_t>(list.TanLength);
     const std::size_t benLength = static_cast<std::size_t>(list.BenLength);
-    for (unsigned i = 0; i < count && FStream.Remaining() > 0; ++i) {
+    unsigned i = 0;
+    for (; i < count && FStream.Remaining() > 0; ++i) {
         auto tan = std::make_unique<TTan>(&list);
         tan->SetHeld(TTanField::Tan, FStream.ReadFixed(tanLength));
         if (benLength > 0)
@@ -369,6 +376,8 @@ void TKeyFileReader::ReadTanList(TTanList& list) {
         tan->SetHeld(TTanField::Description, FStream.ReadFixed(kTextWidth));
         list.Add(std::move(tan));
     }
+    if (i < count)
+        FCutShort = true;
 }
 
 // ---------------------------------------------------------------------------

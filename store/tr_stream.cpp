@@ -102,6 +102,8 @@ std::string TSecretMemoryStream::ReadFixed(std::size_t n) {
 void TSecretMemoryStream::ReadFixed(std::size_t n, std::string& out) {
     out.resize(std::min(n, Remaining()));
     out.resize(Read(out.data(), out.size()));
+    if (out.size() < n)
+        FRanShort = true;
 }
 
 void TSecretMemoryStream::AttachSource(TSource source, std::size_t contentSize) {
@@ -169,7 +171,11 @@ std::string TSecretMemoryStream::ReadCountedText(const TUnscramble& unscramble) 
     const std::size_t length = TextToWord(unscramble(lengthField));
     if (FSource && length > 0)
         Pull(length); // so that the end of a source of unknown size is known below
-    if (length == 0 || length > Remaining())
+    if (length == 0)
         return {};
+    if (length > Remaining()) {
+        FRanShort = true;
+        return {};
+    }
     return ReadFixed(length);
 }

@@ -102,6 +102,9 @@ public:
     // The same with the unscrambling of the length field given.
     using TUnscramble = std::function<std::string(const std::string&)>;
     std::string ReadCountedText(const TUnscramble& unscramble);
+    // A read asked for more than the content still held: a fixed field came out
+    // short, or a counted text named more bytes than follow.
+    bool RanShort() const { return FRanShort; }
 
     // Reading a large file without holding all of it at once: with a source attached
     // the stream holds a window of the content, pulls further bytes from the source as
@@ -132,4 +135,5 @@ private:
     std::size_t FContentSize = 0;
     std::size_t FBase = 0; // content offset of the window's first byte
     bool FExhausted = false;
+    bool FRanShort = false;
 };

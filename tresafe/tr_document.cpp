@@ -1,6 +1,7 @@
 #include "tr_document.h"
 
 #include "tr_filelock.h"
+#include "tr_wipe.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ void TwDocument::ReleaseLock() {
 
 void TwDocument::Close() {
     SetFileName(QString());
+    FClassicOnDisk = false;
+    FFormatAnswer = faNone;
     FKeys.Clear();
     ReleaseLock();
     emit closed();
@@ -103,15 +106,20 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
             return outcome;
         }
     }
+    std::optional<TLoadResult> refused;
     for (int wrong = 0; wrong < kPasswordTries; ++wrong) {
         AnsiString password;
-        if (!request || !request(path, wrong > 0, password)) {
+        const bool answered = request && request(path, refused, password);
+        if (answered)
+            outcome.Result = into.LoadFromFile(native, password);
+        WipeText(password);
+        if (!answered) {
             outcome.Cancelled = true;
             return outcome;
         }
-        outcome.Result = into.LoadFromFile(native, password);
         if (!isWrong(outcome.Result))
             break;
+        refused = outcome.Result;
     }
     outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
     return outcome;
@@ -120,16 +128,20 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
 TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::optional<AnsiString>& first,
                                           const TPasswordRequest& request) {
     TLoadOutcome outcome;
+    FLoading = true;
     try {
         outcome = Load(FKeys, path, first, request);
     } catch (...) {
+        FLoading = false;
         Close();
         throw;
     }
+    FLoading = false;
     if (!outcome.Loaded()) {
         Close();
         return outcome;
     }
+    FClassicOnDisk = FKeys.FileFormat() == TKeyFileFormat::Classic;
     SetFileName(path);
     // Saving what was read of a file cut short would drop the rest for good.
     if (outcome.Incomplete || IsReadOnlyFile(path))
@@ -172,9 +184,28 @@ void TwDocument::Backup(const QString& name) const {
         QFile::copy(name, backup);
 }
 
+TKeyFileFormat TwDocument::SaveFormat() const {
+    if (FKeys.FileFormat() == TKeyFileFormat::Sealed)
+        return TKeyFileFormat::Sealed;
+    if (!FSealedFormat || (FClassicOnDisk && FFormatAnswer != faSeal))
+        return TKeyFileFormat::Classic;
+    return TKeyFileFormat::Sealed;
+}
+
+bool TwDocument::FormatQuestionDue() const {
+    return FSealedFormat && FClassicOnDisk && FFormatAnswer == faNone;
+}
+
+void TwDocument::AnswerFormatQuestion(bool seal) {
+    FFormatAnswer = seal ? faSeal : faKeep;
+}
+
 void TwDocument::Write(const QString& name) {
+    // The backup is the file as it stands, in whatever format it has.
     Backup(name);
-    FKeys.SaveToFile(NativePath(name));
+    const TKeyFileFormat format = SaveFormat();
+    FKeys.SaveToFile(NativePath(name), format);
+    FClassicOnDisk = format == TKeyFileFormat::Classic;
 }
 
 void TwDocument::Save() {

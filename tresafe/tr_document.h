@@ -18,9 +18,12 @@
 class TwDocument : public QObject {
     Q_OBJECT
 public:
-    // Asked for the master password of a file; retry is set when the answer
-    // before was wrong. False when the user declines.
-    using TPasswordRequest = std::function<bool(const QString& fileName, bool retry, AnsiString& password)>;
+    // Asked for the master password of a file; refused is what the file
+    // answered to the password before (lrWrongPassword, or for a sealed file
+    // lrWrongPasswordOrDamaged, which cannot tell a wrong password from a
+    // damaged file), empty on the first request. False when the user declines.
+    using TPasswordRequest =
+        std::function<bool(const QString& fileName, std::optional<TLoadResult> refused, AnsiString& password)>;
     // Wrong answers a load takes before it gives up.
     static constexpr int kPasswordTries = 3;
 
@@ -58,11 +61,31 @@ public:
     int LockHandle() const { return FLockHandle; }
     bool HoldsLock() const { return FLockHandle != -1; }
 
+    // While a file is being read into the document (the password request
+    // included): nothing of its content is there to show yet.
+    bool IsLoading() const { return FLoading; }
+
     // The settings the lifecycle follows.
     bool BackupFiles() const { return FBackupFiles; }
     void SetBackupFiles(bool value) { FBackupFiles = value; }
     bool NetworkLock() const { return FNetworkLock; }
     void SetNetworkLock(bool value) { FNetworkLock = value; }
+    // New documents and files of the old format are saved sealed.
+    bool SealedFormat() const { return FSealedFormat; }
+    void SetSealedFormat(bool value) { FSealedFormat = value; }
+
+    // The format the next save writes. A sealed file stays sealed. A file of
+    // the old format turns sealed only once the user has agreed
+    // (AnswerFormatQuestion); until then, a save that asks nobody (the
+    // inactivity timeout) keeps the format the file has.
+    TKeyFileFormat SaveFormat() const;
+    // The next save would turn a file that older versions of the program read
+    // into one they cannot read, and the user has not been asked in this
+    // document session.
+    bool FormatQuestionDue() const;
+    // The user's answer, kept until the document closes: true seals the file
+    // from the next save on, false keeps the old format for it.
+    void AnswerFormatQuestion(bool seal);
 
     // Empties the collection, forgets the file and lets go of the lock. The
     // read-only flag stays: it belongs to the session, not to the file.
@@ -92,8 +115,9 @@ public:
     // collection.
     TLoadOutcome Merge(const QString& path, const TPasswordRequest& request);
 
-    // Writes the collection to its file. A name that does not end in ".trl"
-    // is changed to it first (Liste.key is saved as Liste.trl beside it).
+    // Writes the collection to its file in SaveFormat(). A name that does not
+    // end in ".trl" is changed to it first (Liste.key is saved as Liste.trl
+    // beside it).
     // The file must have a name. Errors are thrown; the document stays as it
     // was, its lock too.
     void Save();
@@ -138,4 +162,10 @@ private:
     int FLockHandle = -1;
     bool FBackupFiles = false;
     bool FNetworkLock = false;
+    bool FSealedFormat = true;
+    bool FLoading = false;
+    // The file under the document's name is of the old format (read so, or
+    // last saved so); a new document has none yet.
+    bool FClassicOnDisk = false;
+    enum TFormatAnswer { faNone, faSeal, faKeep } FFormatAnswer = faNone;
 };

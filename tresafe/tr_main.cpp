@@ -305,6 +305,12 @@ void TwMain::CollectionChanged() {
 }
 
 void TwMain::UpdateStatus() {
+    // Nothing about a file's content before its password is accepted.
+    if (!IsFileOpen() || FDocument->IsLoading()) {
+        FStatusPanels[0]->clear();
+        FStatusPanels[1]->clear();
+        return;
+    }
     FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
     if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
@@ -333,6 +339,7 @@ void TwMain::ReadSettings() {
     FDocument->SetNetworkLock(
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
     FSealedFormat = FProgramSettings->ReadBool(kSectionOptions, kKeySealedFormat, kDefaultSealedFormat);
+    FDocument->SetSealedFormat(FSealedFormat);
     FKeyList->ClipboardSecret().SetClearSeconds(
         FUserSettings->ReadInteger(kSectionOptions, kKeyClipboardSeconds, kDefaultClipboardSeconds));
 }

@@ -163,7 +163,10 @@ public:
     void ShowStatusBar(bool value);
     bool CategoriesDocked() const;
 
-    // One tick of the inactivity countdown.
+    // One tick of the inactivity countdown. When the time is up the copied
+    // secret goes at once; open dialogs end as cancelled and the document is
+    // closed (saved first when the settings say so) as soon as their callers
+    // have returned.
     void InactivityTick();
     TInactivityTimer& Inactivity() { return FInactivity; }
     // Closes every modal dialog of the program as cancelled, innermost first.
@@ -229,6 +232,12 @@ private:
     // tr_main_file.cpp: what the window shows when the document opens or closes.
     void DocumentOpened();
     void DocumentClosed();
+    // Before a save that would seal a file older versions read: asks once per
+    // document whether to seal it or keep its format. False: cancelled.
+    bool ConfirmSaveFormat();
+    // The timeout's save-and-close, and its wait for open dialogs to return.
+    void CloseInactiveDocument();
+    void FinishTimeout();
 
     std::unique_ptr<TwDocument> FDocument;
     TDoubleClickAction FDoubleClickAction = dcEditKey;
@@ -242,6 +251,7 @@ private:
     TPasteInjector* FPaste = nullptr;
     bool FRefreshPending = false;
     bool FInTimeout = false;
+    bool FTimeoutDue = false;
     bool FSettingsLoaded = false;
     // Size of the categories pane, kept while it is hidden.
     int FCatWidth = 100;

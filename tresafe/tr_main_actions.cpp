@@ -380,7 +380,9 @@ void TwMain::UpdateActions() {
     const bool l = Keys().TanLists().Count() > 0;
 
     SetActionEnabled("acSaveFile", d && m && !r);
-    for (const char* name : {"acSaveFileAs", "acMasterpassword", "acNewCategory", "acNewTanList"})
+    // A read-only document can still be saved as a copy under another name.
+    SetActionEnabled("acSaveFileAs", d);
+    for (const char* name : {"acMasterpassword", "acNewCategory", "acNewTanList"})
         SetActionEnabled(name, d && !r);
     SetActionEnabled("acNewKey", d && k && !r);
     for (const char* name :

@@ -13,12 +13,15 @@
 #include "tr_keylist.h"
 #include "tr_strings.h"
 #include "tr_tanlist.h"
+#include "tr_wipe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QThread>
+#include <QTimer>
 
 #include <optional>
 
@@ -44,8 +47,10 @@ void WarnLoadOutcome(const TwDocument::TLoadOutcome& outcome) {
         Warn(kStrNewerVersionHead, kStrNewerVersionText);
         break;
     case lrWrongPassword:
-    case lrWrongPasswordOrDamaged:
         ShowWrongPasswordBox();
+        break;
+    case lrWrongPasswordOrDamaged:
+        Warn(kStrSealedRefusedHead, kStrSealedRefusedText);
         break;
     case lrLoaded:
     case lrNeedsPassword: // the document always loads with a password
@@ -54,21 +59,36 @@ void WarnLoadOutcome(const TwDocument::TLoadOutcome& outcome) {
 }
 
 // The master password prompt the document asks through. After a wrong
-// answer the user is told so before the prompt comes again; a character no
+// answer the user is told so before the prompt comes again (for a sealed
+// file that the password may be wrong or the file damaged); a character no
 // key file can hold cannot be part of a master password either.
-bool AskMasterPassword(const QString&, bool retry, AnsiString& password) {
+bool AskMasterPassword(const QString&, std::optional<TLoadResult> refused, AnsiString& password) {
     for (;;) {
-        if (retry)
-            ShowWrongPasswordBox();
+        if (refused) {
+            TwDocument::TLoadOutcome wrong;
+            wrong.Result = *refused;
+            WarnLoadOutcome(wrong);
+        }
         QString typed;
         if (!InputPasswordBox(LoadStr(kStrOpenPasswordHead), LoadStr(kStrOpenPasswordText), typed))
             return false;
-        if (const std::optional<AnsiString> ansi = ToAnsi(typed)) {
+        std::optional<AnsiString> ansi = ToAnsi(typed);
+        WipeText(typed);
+        if (ansi) {
             password = *ansi;
+            WipeText(*ansi);
             return true;
         }
-        retry = true;
+        refused = lrWrongPassword;
     }
+}
+
+// Two names of one file (a link or a relative name included).
+bool SameFile(const QString& first, const QString& second) {
+    const QFileInfo a(first), b(second);
+    if (a.exists() && b.exists())
+        return a.canonicalFilePath() == b.canonicalFilePath();
+    return a.absoluteFilePath() == b.absoluteFilePath();
 }
 
 } // namespace
@@ -105,6 +125,7 @@ void TwMain::DocumentClosed() {
     FTanList->Clear();
     stCategories->Clear();
     SetHeaderCaption(QStringLiteral("Tresoria"));
+    UpdateStatus();
     UpdateActions();
     ShowStartPage();
     ShowInfoPage(ipStartPage);
@@ -115,6 +136,7 @@ void TwMain::DocumentOpened() {
     stCategories->BuildCategoryTree();
     ShowKeys(-1);
     ShowStartPage();
+    UpdateStatus();
     UpdateActions();
 }
 
@@ -124,8 +146,12 @@ void TwMain::NewFile() {
     QString password;
     if (NewPasswordBox(LoadStr(kStrNewPasswordHead), LoadStr(kStrNewPasswordText), password, 4)) {
         // The password entry takes only what a key file can hold.
-        if (const std::optional<AnsiString> ansi = ToAnsi(password))
+        std::optional<AnsiString> ansi = ToAnsi(password);
+        WipeText(password);
+        if (ansi) {
             FDocument->New(*ansi);
+            WipeText(*ansi);
+        }
     }
     ResetInactivity();
 }
@@ -150,13 +176,18 @@ bool TwMain::OpenFile(const QString& name, const QString& password) {
     FRecentFiles.Add(path);
     RebuildRecentMenus();
 
-    const std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
+    std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
     const TwDocument::TLoadOutcome outcome = FDocument->Open(path, given, AskMasterPassword);
+    if (given)
+        WipeText(*given);
     // The document's signals have brought the panes up to date.
     if (!outcome.Loaded() && !outcome.Cancelled) {
         WarnLoadOutcome(outcome);
         return false;
     }
+    // The document opened read-only; the user must know why.
+    if (outcome.Incomplete)
+        Warn(kStrIncompleteHead, kStrIncompleteText);
     ResetInactivity();
     return outcome.Loaded();
 }
@@ -184,9 +215,29 @@ void TwMain::OpenRecentFile(int index) {
         OpenFile(path, QString());
 }
 
+bool TwMain::ConfirmSaveFormat() {
+    if (!FDocument->FormatQuestionDue())
+        return true;
+    switch (ShowMessageBox(LoadStr(kStrSealQuestionHead), LoadStr(kStrSealQuestionText), mkConfirmation,
+                           mbYesNoCancel)) {
+    case mrYes:
+        FDocument->AnswerFormatQuestion(true);
+        return true;
+    case mrNo:
+        FDocument->AnswerFormatQuestion(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TwMain::SaveFile() {
     if (FileName().isEmpty())
         return SaveFileAs();
+    if (!ConfirmSaveFormat()) {
+        ResetInactivity();
+        return false;
+    }
     try {
         FDocument->Save();
     } catch (...) {
@@ -203,12 +254,28 @@ bool TwMain::SaveFileAs() {
         ResetInactivity();
         return false;
     }
+    const QString name = dSave->FileName;
+    // A document open read-only must not replace its own file (a file cut
+    // short would lose its rest, one in use elsewhere another's changes);
+    // under another name it makes a copy.
+    if (IsReadOnly() && !FileName().isEmpty() && SameFile(name, FileName())) {
+        Warn(kStrSaveAsOwnNameHead, kStrSaveAsOwnNameText);
+        ResetInactivity();
+        return false;
+    }
+    if (!ConfirmSaveFormat()) {
+        ResetInactivity();
+        return false;
+    }
     try {
-        FDocument->SaveAs(dSave->FileName);
+        FDocument->SaveAs(name);
     } catch (...) {
         UpdateActions();
         throw;
     }
+    // The copy is the document's file now, and it was just written.
+    if (IsReadOnly() && !IsReadOnlyFile(FileName()))
+        FDocument->SetReadOnly(false);
     UpdateActions();
     ResetInactivity();
     return true;
@@ -240,6 +307,8 @@ void TwMain::ImportFile() {
     if (outcome.Loaded()) {
         stCategories->BuildCategoryTree();
         ShowKeys(-1);
+        if (outcome.Incomplete)
+            Warn(kStrIncompleteHead, kStrImportIncompleteText);
     } else {
         WarnLoadOutcome(outcome);
     }
@@ -248,10 +317,16 @@ void TwMain::ImportFile() {
 
 void TwMain::ChangeMasterPassword() {
     QString password;
-    if (ChangePasswordBox(LoadStr(kStrChangePasswordHead), LoadStr(kStrChangePasswordText),
-                          FromAnsi(Keys().MasterPassword()), password, 4)) {
-        if (const std::optional<AnsiString> ansi = ToAnsi(password)) {
+    QString current = FromAnsi(Keys().MasterPassword());
+    const bool changed = ChangePasswordBox(LoadStr(kStrChangePasswordHead), LoadStr(kStrChangePasswordText),
+                                           current, password, 4);
+    WipeText(current);
+    if (changed) {
+        std::optional<AnsiString> ansi = ToAnsi(password);
+        WipeText(password);
+        if (ansi) {
             FDocument->ChangeMasterPassword(*ansi);
+            WipeText(*ansi);
             UpdateActions();
         }
     }
@@ -298,6 +373,11 @@ void TwMain::SetReadOnly(bool flag) {
                 WarnLoadOutcome(outcome);
                 return;
             }
+            // Cut short meanwhile: the document has gone back to read-only.
+            if (outcome.Incomplete) {
+                Warn(kStrIncompleteHead, kStrIncompleteText);
+                return;
+            }
         } else {
             DocumentOpened();
         }
@@ -319,7 +399,7 @@ void TwMain::CancelModalDialogs() {
     for (int guard = 0; guard < 64; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
-            return;
+            break;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->reject();
             if (dialog->isVisible())
@@ -330,12 +410,32 @@ void TwMain::CancelModalDialogs() {
         if (QApplication::activeModalWidget() == modal)
             modal->hide();
     }
+    // An open popup menu runs a loop of its own as well.
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            popup->hide();
+    }
 }
 
+namespace {
+
+// Something the user looks at runs a loop of its own below the window's:
+// a dialog, a popup menu, or the caller of one that has not returned yet.
+bool InNestedLoop() {
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           QThread::currentThread()->loopLevel() > 1;
+}
+
+} // namespace
+
 void TwMain::InactivityTick() {
-    if (FInTimeout)
+    if (FInTimeout || FTimeoutDue)
         return;
-    if (Keys().Count() == 0) {
+    if (!IsFileOpen()) {
         // Nothing to count down (a closed document must not leave its last count).
         FStatusPanels[2]->clear();
         return;
@@ -343,12 +443,34 @@ void TwMain::InactivityTick() {
     FStatusPanels[2]->setText(QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
     if (!FInactivity.IsExpired())
         return;
-    if (QApplication::activeModalWidget()) {
-        // The dialogs end as cancelled once control returns to them; the
-        // document they may still look at is closed on the next tick.
-        CancelModalDialogs();
+    // The copied secret goes at once, whatever the dialogs still do.
+    ClearClipboardSecret();
+    if (!InNestedLoop()) {
+        CloseInactiveDocument();
         return;
     }
+    // The dialogs end as cancelled once control returns to them. The document
+    // closes as soon as their callers have returned: closing under them would
+    // free keys they still hold. Their callers' activity does not count any
+    // more; the close is due.
+    FTimeoutDue = true;
+    CancelModalDialogs();
+    QTimer::singleShot(0, this, &TwMain::FinishTimeout);
+}
+
+void TwMain::FinishTimeout() {
+    if (InNestedLoop()) {
+        // A caller may have opened another dialog on the way out.
+        CancelModalDialogs();
+        QTimer::singleShot(20, this, &TwMain::FinishTimeout);
+        return;
+    }
+    FTimeoutDue = false;
+    if (IsFileOpen())
+        CloseInactiveDocument();
+}
+
+void TwMain::CloseInactiveDocument() {
     FInTimeout = true;
     struct TLeave {
         bool& flag;

@@ -56,6 +56,30 @@ const QHash<int, QString>& Table() {
              "Wollen Sie die Aufzeichnungsliste der zuletzt geöffneten Dateien wirklich löschen?")},
         {kStrOpenTitle, QStringLiteral("Datei öffnen")},
         {kStrImportTitle, QStringLiteral("Datei importieren")},
+        {kStrSealedRefusedHead, QStringLiteral("Falsches Passwort oder beschädigte Datei")},
+        {kStrSealedRefusedText,
+         QStringLiteral("Mit diesem Passwort lässt sich die Datei nicht öffnen. Entweder ist das Passwort "
+                        "falsch, oder die Datei wurde verändert oder ist unvollständig; die beiden Fälle "
+                        "lassen sich nicht unterscheiden.")},
+        {kStrIncompleteHead, QStringLiteral("Datei unvollständig")},
+        {kStrIncompleteText,
+         QStringLiteral("Die Datei endet, bevor alle Schlüssel und TAN-Listen gelesen sind; vermutlich wurde "
+                        "sie beim Kopieren abgeschnitten. Sie wird schreibgeschützt geöffnet, damit beim "
+                        "Speichern nichts verloren geht. Mit \"Speichern unter\" können Sie das Gelesene "
+                        "unter einem anderen Namen sichern.")},
+        {kStrImportIncompleteText,
+         QStringLiteral("Die Datei endet, bevor alle Schlüssel gelesen sind; vermutlich wurde sie beim "
+                        "Kopieren abgeschnitten. Übernommen wurde nur, was gelesen werden konnte.")},
+        {kStrSealQuestionHead, QStringLiteral("Neues Dateiformat")},
+        {kStrSealQuestionText,
+         QStringLiteral("Die Datei wird jetzt im neuen, versiegelten Format gespeichert, das ohne das "
+                        "Masterpasswort niemand lesen kann. Ältere Versionen von Tresoria können die Datei "
+                        "danach nicht mehr öffnen. Wählen Sie \"Ja\" für das neue Format, \"Nein\" um diese "
+                        "Datei weiter im bisherigen Format zu speichern, oder brechen Sie das Speichern ab.")},
+        {kStrSaveAsOwnNameHead, QStringLiteral("Datei schreibgeschützt geöffnet")},
+        {kStrSaveAsOwnNameText,
+         QStringLiteral("Die Datei ist schreibgeschützt geöffnet und kann nicht unter ihrem eigenen Namen "
+                        "gespeichert werden. Wählen Sie einen anderen Dateinamen.")},
     };
     return table;
 }

@@ -29,6 +29,16 @@ enum TStringId : int {
     kStrChangePasswordText = 65211,
     kStrNewPasswordHead = 65212,
     kStrNewPasswordText = 65213,
+    // Sealed files, files cut short and the format question.
+    kStrSealedRefusedHead = 65300,
+    kStrSealedRefusedText = 65301,
+    kStrIncompleteHead = 65302,
+    kStrIncompleteText = 65303,
+    kStrImportIncompleteText = 65304,
+    kStrSealQuestionHead = 65305,
+    kStrSealQuestionText = 65306,
+    kStrSaveAsOwnNameHead = 65307,
+    kStrSaveAsOwnNameText = 65308,
 };
 
 // The text of a number; an unknown number gives an empty text.

@@ -60,12 +60,15 @@ TEST(KeyFileDamaged, EveryTruncationLoadsWhatIsThere) {
         const std::string full = oldfile::Write(Rich(version));
         TSecretList complete;
         ASSERT_EQ(LoadKeyFileFromBytes(complete, full), 0);
+        EXPECT_FALSE(complete.LoadedIncomplete());
         for (std::size_t size = 0; size < full.size(); ++size) {
             SCOPED_TRACE("version " + std::to_string(version) + ", " + std::to_string(size) + " bytes");
             TSecretList list;
             const int result = LoadKeyFileFromBytes(list, full.substr(0, size));
             ASSERT_TRUE(result == 0 || result == 1);
             EXPECT_FALSE(list.Modified());
+            // Whatever was cut, the collection knows it is not the whole file.
+            EXPECT_EQ(list.LoadedIncomplete(), result == 0);
             EXPECT_LE(ObjectCount(list), ObjectCount(complete));
             if (size % 3 == 0) // a round trip is slow, and neighbouring cuts mostly end the same field
                 ExpectSavedAsRead(list);
@@ -103,6 +106,7 @@ TEST(KeyFileDamaged, LyingCountsCreateNothingBeyondTheData) {
         }
         EXPECT_EQ(list.TanLists().Count(), c.lists);
         EXPECT_LE(ObjectCount(list), static_cast<int>(bytes.size()));
+        EXPECT_TRUE(list.LoadedIncomplete());
     }
 }
 
@@ -142,6 +146,8 @@ TEST(KeyFileDamaged, RemarksLengthBeyondTheRestGivesEmptyRemarks) {
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list.Items(0)->Remarks(), "");
         EXPECT_EQ(list.Items(0)->Password(), "pw");
+        // The remarks the length names are not there: a cut, however the rest reads.
+        EXPECT_TRUE(list.LoadedIncomplete());
         ExpectSavedAsRead(list);
     }
 }

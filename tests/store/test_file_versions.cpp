@@ -200,7 +200,29 @@ TEST(KeyFileFixtures, StoredOldFilesLoad) {
         TSecretList list;
         ASSERT_EQ(list.LoadFromFile(filetest::Fixture(name)), 0);
         EXPECT_EQ(list.Items(0)->Description(), "Sparkasse");
+        EXPECT_FALSE(list.LoadedIncomplete());
     }
+}
+
+// A copy that was cut off inside the remarks of its only key: what is there loads, and the
+// collection knows that the rest (the end of the key, the TAN list) is missing.
+TEST(KeyFileFixtures, CutOffFileLoadsIncomplete) {
+    const std::string name = filetest::Fixture("v252-cut.trl");
+    const std::string expected = oldfile::Write(Full(252)).substr(0, 300);
+    if (std::getenv("TRESORIA_WRITE_FIXTURES"))
+        filetest::WriteAll(name, expected);
+    EXPECT_EQ(ReadAll(name), expected);
+    TSecretList list;
+    ASSERT_EQ(list.LoadFromFile(name, "Kennwort"), lrLoaded);
+    EXPECT_TRUE(list.LoadedIncomplete());
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0)->Description(), "Sparkasse");
+    EXPECT_EQ(list.Items(0)->Login(), "kunde42");
+    EXPECT_EQ(list.Items(0)->Remarks(), ""); // cut inside the remarks
+    EXPECT_EQ(list.TanLists().Count(), 0);
+    // The next load starts afresh.
+    ASSERT_EQ(list.LoadFromFile(filetest::Fixture("v252.trl"), "Kennwort"), lrLoaded);
+    EXPECT_FALSE(list.LoadedIncomplete());
 }
 
 // With TRESORIA_WRITE_FIXTURES set, also writes the fuzz target's seeds: whole files

@@ -48,6 +48,11 @@ public:
         });
         return *this;
     }
+    // Any other look at the dialog (or at the window behind it) while it is shown.
+    TDialogScript& Then(std::function<void(TwTvMessage&)> step) {
+        FSteps.push_back(std::move(step));
+        return *this;
+    }
     // A text or number prompt: the value typed into its field, then OK.
     TDialogScript& Parameter(const QString& value) {
         FSteps.push_back([value](TwTvMessage& box) {
@@ -120,7 +125,8 @@ private:
 // A key file with the given master password and keys (description, login).
 inline void WriteKeyFile(const QString& path, const AnsiString& password,
                          const std::vector<std::pair<AnsiString, AnsiString>>& keys,
-                         const std::vector<AnsiString>& categories = {}) {
+                         const std::vector<AnsiString>& categories = {},
+                         TKeyFileFormat format = TKeyFileFormat::Classic) {
     TSecretList list;
     list.SetMasterPassword(password);
     list.Categories() = categories;
@@ -130,25 +136,42 @@ inline void WriteKeyFile(const QString& path, const AnsiString& password,
         key->SetLogin(login);
         list.Add(std::move(key));
     }
-    list.SaveToFile(QFile::encodeName(path).toStdString());
+    list.SaveToFile(QFile::encodeName(path).toStdString(), format);
 }
 
-// Number of keys in a key file (-1 when it cannot be read).
-inline int KeyCountOf(const QString& path) {
+// The same in the sealed format.
+inline void WriteSealedKeyFile(const QString& path, const AnsiString& password,
+                               const std::vector<std::pair<AnsiString, AnsiString>>& keys) {
+    WriteKeyFile(path, password, keys, {}, TKeyFileFormat::Sealed);
+}
+
+// Number of keys in a key file (-1 when it cannot be read). A sealed file
+// needs its master password.
+inline int KeyCountOf(const QString& path, const AnsiString& password = {}) {
     TSecretList list;
-    if (list.LoadFromFile(QFile::encodeName(path).toStdString()) != 0)
+    const std::string name = QFile::encodeName(path).toStdString();
+    if ((password.empty() ? list.LoadFromFile(name) : list.LoadFromFile(name, password)) != lrLoaded)
         return -1;
     return list.Count();
 }
 
+// The format a key file was written in.
+inline TKeyFileFormat FormatOf(const QString& path) {
+    return ProbeKeyFile(QFile::encodeName(path).toStdString()).Result == lrNeedsPassword
+               ? TKeyFileFormat::Sealed
+               : TKeyFileFormat::Classic;
+}
+
 #include "tl_ini.h"
 #include "tr_main.h"
+#include "tr_sealed.h"
 
 #include <QDateTime>
 
 // A window with its own settings files in a temporary folder and a clock
-// the test moves.
+// the test moves. Sealed saves derive their keys at the cheapest cost.
 struct TWindowFixture {
+    TWindowFixture() { SetSealCostForNewKeys({1, 8}); }
     QTemporaryDir Dir;
     QDateTime Now = QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30), Qt::UTC);
 
@@ -157,6 +180,8 @@ struct TWindowFixture {
     QString ProgramIni() const { return Path(QStringLiteral("program.ini")); }
     TIniFile User() const { return TIniFile(UserIni()); }
     TIniFile Program() const { return TIniFile(ProgramIni()); }
+    // Saves keep writing the old format (the setting off).
+    void KeepOldFormat() const { Program().WriteBool("Options", "SealedFormat", false); }
 
     std::unique_ptr<TwMain> Create() {
         TwMain::TOptions options;

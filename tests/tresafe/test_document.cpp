@@ -5,6 +5,7 @@
 #include "tr_document.h"
 #include "tr_errors.h"
 #include "tr_filelock.h"
+#include "tr_sealed.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,14 +27,18 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Answers the password requests from a list and records the retry flags;
-// an empty answer declines.
+// Answers the password requests from a list and records whether each came
+// after a refused answer (and the file's answer to it); an empty answer declines.
 struct TAnswers {
+    explicit TAnswers(QStringList answers) : Answers(std::move(answers)) {}
     QStringList Answers;
     QList<bool> Retries;
+    QList<TLoadResult> Refusals;
     TwDocument::TPasswordRequest Request() {
-        return [this](const QString&, bool retry, AnsiString& password) {
-            Retries << retry;
+        return [this](const QString&, std::optional<TLoadResult> refused, AnsiString& password) {
+            Retries << refused.has_value();
+            if (refused)
+                Refusals << *refused;
             const QString answer = Answers.value(Retries.size() - 1);
             if (answer.isEmpty())
                 return false;
@@ -81,6 +86,11 @@ private slots:
     void mergeAddsKeys();
     void timeoutSavesWhenAsked_data();
     void timeoutSavesWhenAsked();
+    void cutOffFileOpensReadOnly();
+    void sealedOpenTriesPasswords();
+    void saveFormat_data();
+    void saveFormat();
+    void mergeSealedAsksItsPassword();
 };
 
 void TestDocument::openPasswords_data() {
@@ -113,7 +123,7 @@ void TestDocument::openPasswords() {
     TwDocument document;
     document.SetNetworkLock(true);
     QCOMPARE(document.LockForOpen(bank), TwDocument::lsTaken);
-    TAnswers prompt{answers, {}};
+    TAnswers prompt{answers};
     const std::optional<AnsiString> first =
         given.isEmpty() ? std::nullopt : std::optional<AnsiString>(given.toStdString());
     const TwDocument::TLoadOutcome outcome = document.Open(bank, first, prompt.Request());
@@ -139,7 +149,7 @@ void TestDocument::openDamagedAsksNothing() {
     file.write("kein Schlüssel");
     file.close();
     TwDocument document;
-    TAnswers prompt{{"geheim1"}, {}};
+    TAnswers prompt{{"geheim1"}};
     const auto outcome = document.Open(path, std::nullopt, prompt.Request());
     QCOMPARE(outcome.Result, lrDamaged);
     QVERIFY(!outcome.Cancelled);
@@ -293,13 +303,13 @@ void TestDocument::reloadTriesCurrentPasswordFirst() {
     QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
     // Another station saved the file meanwhile: same password, no request.
     WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
-    TAnswers none{{}, {}};
+    TAnswers none{{}};
     QVERIFY(document.Reload(none.Request()).Loaded());
     QCOMPARE(document.Keys().Count(), 2);
     QVERIFY(none.Retries.isEmpty());
     // A new master password is asked for; declining closes the document.
     WriteKeyFile(bank, "geheim2", {{"A", "a"}});
-    TAnswers declined{{""}, {}};
+    TAnswers declined{{""}};
     const auto outcome = document.Reload(declined.Request());
     QVERIFY(outcome.Cancelled);
     QCOMPARE(declined.Retries, QList<bool>{false});
@@ -313,10 +323,10 @@ void TestDocument::mergeAddsKeys() {
     WriteKeyFile(other, "anders1", {{"Post", "bert"}, {"Bank", "neu"}});
     TwDocument document;
     QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
-    TAnswers wrong{{"x", "y", "z"}, {}};
+    TAnswers wrong{{"x", "y", "z"}};
     QCOMPARE(document.Merge(other, wrong.Request()).Result, lrWrongPassword);
     QCOMPARE(document.Keys().Count(), 1);
-    TAnswers right{{"anders1"}, {}};
+    TAnswers right{{"anders1"}};
     QVERIFY(document.Merge(other, right.Request()).Loaded());
     QCOMPARE(document.Keys().Count(), 2);
     QCOMPARE(document.Keys().Items(0)->Login(), AnsiString("neu"));
@@ -350,9 +360,125 @@ void TestDocument::timeoutSavesWhenAsked() {
     QCOMPARE(KeyCountOf(bank), keysInFile);
 }
 
+void TestDocument::cutOffFileOpensReadOnly() {
+    QTemporaryDir dir;
+    const QString cut = dir.filePath("Kopie.trl");
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("TRESORIA_FIXTURES")) + "/v252-cut.trl", cut));
+    TwDocument document;
+    QSignalSpy readOnly(&document, &TwDocument::readOnlyChanged);
+    const auto outcome = document.Open(cut, AnsiString("Kennwort"), {});
+    QVERIFY(outcome.Loaded());
+    QVERIFY(outcome.Incomplete);
+    QVERIFY(document.IsReadOnly());
+    QCOMPARE(readOnly.count(), 1);
+    QCOMPARE(document.Keys().Count(), 1);
+    // What was read can go to another file, which then is whole.
+    const QString copy = dir.filePath("Gerettet.trl");
+    document.SaveAs(copy);
+    TSecretList saved;
+    QCOMPARE(saved.LoadFromFile(QFile::encodeName(copy).toStdString(), "Kennwort"), lrLoaded);
+    QVERIFY(!saved.LoadedIncomplete());
+    QCOMPARE(saved.Count(), 1);
+}
+
+void TestDocument::sealedOpenTriesPasswords() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteSealedKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    {
+        TwDocument document;
+        TAnswers prompt{{"falsch", "geheim1"}};
+        const auto outcome = document.Open(bank, std::nullopt, prompt.Request());
+        QVERIFY(outcome.Loaded());
+        QCOMPARE(prompt.Refusals, QList<TLoadResult>{lrWrongPasswordOrDamaged});
+        QCOMPARE(document.Keys().Items(0)->Login(), AnsiString("anna"));
+        QCOMPARE(document.SaveFormat(), TKeyFileFormat::Sealed);
+        QVERIFY(!document.FormatQuestionDue());
+    }
+    TwDocument document;
+    TAnswers prompt{{"a", "b", "c"}};
+    const auto outcome = document.Open(bank, AnsiString("x"), prompt.Request());
+    QCOMPARE(outcome.Result, lrWrongPasswordOrDamaged);
+    QVERIFY(!outcome.Cancelled);
+    QCOMPARE(prompt.Refusals.size(), 2);
+    QVERIFY(!document.IsOpen());
+    QCOMPARE(document.Keys().Count(), 0);
+}
+
+void TestDocument::saveFormat_data() {
+    QTest::addColumn<QString>("source"); // "new", "classic" or "sealed"
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<int>("answer"); // -1 none, 0 keep, 1 seal
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("sealed");
+    QTest::newRow("new document") << "new" << true << -1 << false << true;
+    QTest::newRow("new document, setting off") << "new" << false << -1 << false << false;
+    QTest::newRow("old file, not answered: format kept") << "classic" << true << -1 << true << false;
+    QTest::newRow("old file, sealed on answer") << "classic" << true << 1 << true << true;
+    QTest::newRow("old file, old format kept on answer") << "classic" << true << 0 << true << false;
+    QTest::newRow("old file, setting off") << "classic" << false << -1 << false << false;
+    QTest::newRow("sealed file stays sealed, setting off") << "sealed" << false << -1 << false << true;
+}
+
+void TestDocument::saveFormat() {
+    QFETCH(QString, source);
+    QFETCH(bool, setting);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, sealed);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    TwDocument document;
+    document.SetSealedFormat(setting);
+    if (source == "new") {
+        document.New("geheim1");
+        document.SetFileName(bank); // what the first save as does
+    } else {
+        if (source == "sealed")
+            WriteSealedKeyFile(bank, "geheim1", {{"A", "a"}});
+        else
+            WriteKeyFile(bank, "geheim1", {{"A", "a"}});
+        QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    }
+    QCOMPARE(document.FormatQuestionDue(), asked);
+    if (answer >= 0)
+        document.AnswerFormatQuestion(answer == 1);
+    document.Save();
+    QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
+    QCOMPARE(KeyCountOf(bank, "geheim1"), source == "new" ? 0 : 1);
+    // Asked at most once per document: the answer holds for the next save.
+    QVERIFY(!document.FormatQuestionDue() || answer < 0);
+    document.Save();
+    QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
+    // A new session of the same old file asks again.
+    if (asked && answer == 0) {
+        document.Close();
+        QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+        QVERIFY(document.FormatQuestionDue());
+    }
+}
+
+void TestDocument::mergeSealedAsksItsPassword() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl"), other = dir.filePath("Andere.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    WriteSealedKeyFile(other, "anders1", {{"Post", "bert"}});
+    TwDocument document;
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    TAnswers prompt{{"geheim1", "anders1"}};
+    QVERIFY(document.Merge(other, prompt.Request()).Loaded());
+    QCOMPARE(prompt.Refusals, QList<TLoadResult>{lrWrongPasswordOrDamaged});
+    QCOMPARE(document.Keys().Count(), 2);
+    QCOMPARE(document.Keys().Items(1)->Login(), AnsiString("bert"));
+    // Merging changes nothing about how this document is saved.
+    QCOMPARE(document.SaveFormat(), TKeyFileFormat::Classic);
+    QVERIFY(document.FormatQuestionDue());
+}
+
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--race")
         return Race(QString::fromLocal8Bit(argv[2]));
+    SetSealCostForNewKeys({1, 8});
     QApplication app(argc, argv);
     TestDocument test;
     return QTest::qExec(&test, argc, argv);

@@ -4,11 +4,14 @@
 // password and the inactivity timeout.
 #include "mw_script.h"
 #include "tr_app.h"
+#include "tr_clipboard.h"
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -39,8 +42,14 @@ private slots:
     void clearRecentFiles();
     void timeout_data();
     void timeout();
-    void timeoutCancelsDialogsAndSaves();
-    void timeoutSparesDocumentWithoutKeys();
+    void timeoutClosesDialogsAndDocument_data();
+    void timeoutClosesDialogsAndDocument();
+    void timeoutClosesDocumentWithoutKeys();
+    void statusWaitsForPassword();
+    void cutOffFileOpensReadOnly();
+    void sealedFileAsksAgainAfterRefusal();
+    void formatQuestion_data();
+    void formatQuestion();
 };
 
 void TestLifecycle::openFailures_data() {
@@ -133,6 +142,7 @@ void TestLifecycle::querySave() {
     QFETCH(bool, result);
     QFETCH(bool, saved);
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     const QString bank = fixture.Path("Bank.trl");
     WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
     auto window = fixture.Create();
@@ -169,13 +179,17 @@ void TestLifecycle::newDocument() {
     QVERIFY(script.Done());
     QCOMPARE(script.FileTitles, QStringList{"Datei speichern"});
     QVERIFY(!window->IsFileOpen());
+    // A new document is sealed from its first save on, without a question.
+    QVERIFY(!script.Headlines.contains("Neues Dateiformat"));
     TSecretList saved;
-    QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString()), 0);
-    QCOMPARE(saved.MasterPassword(), AnsiString("neu12"));
+    QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString()), lrNeedsPassword);
+    QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString(), "neu12"), lrLoaded);
+    QCOMPARE(saved.FileFormat(), TKeyFileFormat::Sealed);
 }
 
 void TestLifecycle::saveUnderKeyFileExtension() {
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     const QString old = fixture.Path("Liste.key");
     WriteKeyFile(old, "geheim1", {{"Bank", "anna"}});
     QFile oldFile(old);
@@ -195,6 +209,7 @@ void TestLifecycle::saveUnderKeyFileExtension() {
 
 void TestLifecycle::saveAsAnyNameThenSave() {
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     const QString bank = fixture.Path("Bank.trl");
     WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
     auto window = fixture.Create();
@@ -218,16 +233,24 @@ void TestLifecycle::backups() {
     auto window = fixture.Create();
     QVERIFY(window->OpenFile(bank, "geheim1"));
     window->Keys().Delete(0);
+    // The first save seals the file; the backup is the file as it was.
+    TDialogScript script;
+    script.Button(mrYes);
     QVERIFY(window->SaveFile());
-    QCOMPARE(KeyCountOf(fixture.Path("Bank.bak")), 3);
+    const QString backup = fixture.Path("Bank.bak");
+    QCOMPARE(FormatOf(backup), TKeyFileFormat::Classic);
+    QCOMPARE(KeyCountOf(backup), 3);
     window->Keys().Delete(0);
     QVERIFY(window->SaveFile());
-    QCOMPARE(KeyCountOf(fixture.Path("Bank.bak")), 2);
-    QCOMPARE(KeyCountOf(bank), 1);
+    QCOMPARE(FormatOf(backup), TKeyFileFormat::Sealed);
+    QCOMPARE(KeyCountOf(backup, "geheim1"), 2);
+    QCOMPARE(KeyCountOf(bank, "geheim1"), 1);
+    QCOMPARE(script.Headlines, QStringList{"Neues Dateiformat"});
 }
 
 void TestLifecycle::saveErrorKeepsDocument() {
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     fixture.Program().WriteBool("Options", "NetworkLock", true);
     QVERIFY(QDir(fixture.Dir.path()).mkdir("sub"));
     const QString bank = fixture.Path("sub/Bank.trl");
@@ -278,6 +301,7 @@ void TestLifecycle::readOnlyWithChanges() {
     QFETCH(int, answer);
     QFETCH(bool, readOnly);
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     const QString bank = fixture.Path("Bank.trl");
     WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
     auto window = fixture.Create();
@@ -450,7 +474,22 @@ void TestLifecycle::timeout() {
     QCOMPARE(window->StatusText(2), QString());
 }
 
-void TestLifecycle::timeoutCancelsDialogsAndSaves() {
+void TestLifecycle::timeoutClosesDialogsAndDocument_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("key dialog") << "acEditKey" << false;
+    QTest::newRow("key dialog, a message on top") << "acEditKey" << true;
+    QTest::newRow("master password prompt") << "acMasterpassword" << false;
+    QTest::newRow("settings") << "acSettings" << false;
+}
+
+// The time is up while dialogs are open: they end as cancelled, the copied
+// secret goes at once, and the document is saved and closed as soon as the
+// dialogs' callers have returned, although they restart the countdown on the
+// way out. What was typed into a dialog is not stored.
+void TestLifecycle::timeoutClosesDialogsAndDocument() {
+    QFETCH(QString, command);
+    QFETCH(bool, nested);
     TWindowFixture fixture;
     fixture.Program().WriteInteger("Security", "CloseInactiveFiles", 1);
     fixture.Program().WriteBool("Security", "SaveInactiveFiles", true);
@@ -458,34 +497,198 @@ void TestLifecycle::timeoutCancelsDialogsAndSaves() {
     WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
     auto window = fixture.Create();
     QVERIFY(window->OpenFile(bank, "geheim1"));
-    window->Keys().Delete(0);
+    window->Keys().Delete(1);
+    window->SelectKey(0);
+    window->CopySecret("Pw-4711");
 
-    // A dialog is open when the time is up: it ends as cancelled, then the
-    // document is saved and closed.
-    QDialog dialog(window.get());
-    int dialogResult = -1;
+    QString clipboardAtTimeout;
+    int dialogsAtTimeout = 0;
+    auto inDialog = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        if (auto* description = dialog->findChild<QLineEdit*>("edDescription"))
+            description->setText("Getippt");
+        auto expire = [&] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            dialogsAtTimeout = int(std::count_if(windows.begin(), windows.end(),
+                                                 [](QWidget* w) { return w->isVisible() && w->isModal(); }));
+            fixture.Now = fixture.Now.addSecs(61);
+            window->Inactivity().Tick();
+            clipboardAtTimeout = QGuiApplication::clipboard()->text();
+        };
+        if (nested) {
+            QTimer::singleShot(0, expire);
+            ShowMessageBox("Frage", "Noch da?", mkConfirmation, mbYesNo);
+        } else {
+            expire();
+        }
+    };
+    // As in the running program, the command runs from the event loop, so
+    // each dialog's loop nests in it.
+    QEventLoop loop;
     QTimer::singleShot(0, [&] {
-        fixture.Now = fixture.Now.addSecs(61);
-        window->Inactivity().Tick();
+        QTimer::singleShot(0, inDialog);
+        window->Action(command)->trigger();
+        loop.quit();
     });
-    dialogResult = dialog.exec();
-    QCOMPARE(dialogResult, int(QDialog::Rejected));
-    window->Inactivity().Tick();
-    QVERIFY(!window->IsFileOpen());
-    QCOMPARE(KeyCountOf(bank), 1);
+    loop.exec();
+    QCOMPARE(dialogsAtTimeout, nested ? 2 : 1);
+    QCOMPARE(clipboardAtTimeout, QString(kClipboardPlaceholder));
+    // No second period: the close follows as soon as the callers are back.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IsFileOpen(), 1000);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(window->StatusText(2), QString());
+    // The pending deletion was saved, in the format the file had (nobody was
+    // there to be asked about a new one); the typed description was not.
+    QCOMPARE(FormatOf(bank), TKeyFileFormat::Classic);
+    TSecretList saved;
+    QCOMPARE(saved.LoadFromFile(QFile::encodeName(bank).toStdString()), lrLoaded);
+    QCOMPARE(saved.Count(), 1);
+    QCOMPARE(saved.Items(0)->Description(), AnsiString("A"));
 }
 
-void TestLifecycle::timeoutSparesDocumentWithoutKeys() {
+void TestLifecycle::timeoutClosesDocumentWithoutKeys() {
     TWindowFixture fixture;
     fixture.Program().WriteInteger("Security", "CloseInactiveFiles", 1);
     auto window = fixture.Create();
     TDialogScript script;
     script.Password("neu12");
     window->NewFile();
-    fixture.Now = fixture.Now.addSecs(3600);
+    // A document of TAN lists only.
+    auto list = std::make_unique<TTanList>(&window->Keys());
+    list->SetName("Giro");
+    window->Keys().TanLists().Add(std::move(list));
     window->Inactivity().Tick();
-    QVERIFY(window->IsFileOpen());
+    QCOMPARE(window->StatusText(2), QStringLiteral("Timeout in 60 Sek."));
+    fixture.Now = fixture.Now.addSecs(61);
+    window->Inactivity().Tick();
+    QVERIFY(!window->IsFileOpen());
     QCOMPARE(window->StatusText(2), QString());
+}
+
+// Nothing about a file's content shows before its password is accepted,
+// not even the read-only mode that will apply to it.
+void TestLifecycle::statusWaitsForPassword() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl"), post = fixture.Path("Post.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    WriteKeyFile(post, "geheim2", {{"D", "d"}, {"E", "e"}});
+    auto window = fixture.Create();
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    window->SetReadOnly(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->StatusText(0), QStringLiteral("3 Einträge"));
+    QStringList whilePrompted;
+    TDialogScript script;
+    script.Then([&](TwTvMessage& box) {
+        whilePrompted << window->StatusText(0) << window->StatusText(1);
+        box.edPassword->setText("geheim2");
+        box.FindButton(mrOk)->click();
+    });
+    QVERIFY(window->OpenFile(post));
+    QCOMPARE(whilePrompted, (QStringList{QString(), QString()}));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->StatusText(0), QStringLiteral("2 Einträge"));
+    QCOMPARE(window->StatusText(1), QStringLiteral("Nur lesen"));
+}
+
+// A copy cut off inside its keys: the user is told, the document is
+// read-only, and "Speichern unter" saves what was read under another name
+// (never over the file itself); that copy is writable.
+void TestLifecycle::cutOffFileOpensReadOnly() {
+    TWindowFixture fixture;
+    const QString cut = fixture.Path("Kopie.trl");
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("TRESORIA_FIXTURES")) + "/v252-cut.trl", cut));
+    QFile file(cut);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto window = fixture.Create();
+    TDialogScript script;
+    script.Button(mrOk);
+    QVERIFY(window->OpenFile(cut, "Kennwort"));
+    QCOMPARE(script.Headlines, QStringList{"Datei unvollständig"});
+    QVERIFY(script.Texts.first().contains("schreibgeschützt"));
+    QVERIFY(window->IsReadOnly());
+    QCOMPARE(window->StatusText(1), QStringLiteral("Nur lesen"));
+    QVERIFY(!window->Action("acSaveFile")->isEnabled());
+    QVERIFY(window->Action("acSaveFileAs")->isEnabled());
+
+    // "Yes" to the file dialog's question whether to replace the file.
+    script.File(cut).Button(mrYes).Button(mrOk);
+    QVERIFY(!window->SaveFileAs());
+    QCOMPARE(script.Headlines.last(), QStringLiteral("Datei schreibgeschützt geöffnet"));
+
+    const QString copy = fixture.Path("Gerettet.trl");
+    script.File(copy).Button(mrYes);
+    QVERIFY(window->SaveFileAs());
+    QCOMPARE(script.Headlines.last(), QStringLiteral("Neues Dateiformat"));
+    QCOMPARE(window->FileName(), copy);
+    QVERIFY(!window->IsReadOnly());
+    QVERIFY(window->Action("acNewKey")->isEnabled() || window->Action("acMasterpassword")->isEnabled());
+    QCOMPARE(KeyCountOf(copy, "Kennwort"), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(script.Done());
+    QCOMPARE(script.Unexpected, 0);
+}
+
+void TestLifecycle::sealedFileAsksAgainAfterRefusal() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    WriteSealedKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    auto window = fixture.Create();
+    TDialogScript script;
+    script.Password("falsch").Button(mrOk).Password("geheim1");
+    QVERIFY(window->OpenFile(bank));
+    QCOMPARE(script.Headlines, (QStringList{"Masterpasswort eingeben.", "Falsches Passwort oder beschädigte Datei",
+                                            "Masterpasswort eingeben."}));
+    QCOMPARE(window->Keys().Items(0)->Login(), AnsiString("anna"));
+    // Three refusals end the open with the same message.
+    script.Password("a").Button(mrOk).Password("b").Button(mrOk).Password("c").Button(mrOk);
+    QVERIFY(!window->OpenFile(bank));
+    QCOMPARE(script.Headlines.last(), QStringLiteral("Falsches Passwort oder beschädigte Datei"));
+    QVERIFY(!window->IsFileOpen());
+    QVERIFY(script.Done());
+    QCOMPARE(script.Unexpected, 0);
+}
+
+void TestLifecycle::formatQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("sealed");
+    QTest::newRow("Ja: sealed") << int(mrYes) << true << true;
+    QTest::newRow("Nein: old format kept") << int(mrNo) << true << false;
+    QTest::newRow("Abbrechen: not saved") << int(mrCancel) << false << false;
+}
+
+// Before the first save seals a file of the old format, the window asks once.
+void TestLifecycle::formatQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, sealed);
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    auto window = fixture.Create();
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    window->Keys().Delete(0);
+    TDialogScript script;
+    script.Button(answer);
+    QCOMPARE(window->SaveFile(), saved);
+    QCOMPARE(script.Headlines, QStringList{"Neues Dateiformat"});
+    QVERIFY(script.Texts.first().contains("Ältere Versionen"));
+    QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
+    QCOMPARE(KeyCountOf(bank, "geheim1"), saved ? 1 : 2);
+    QCOMPARE(window->Keys().Modified(), !saved);
+    // Answered once, the next save asks nothing; a cancelled question comes again.
+    window->Keys().Delete(0);
+    if (!saved)
+        script.Button(mrNo);
+    QVERIFY(window->SaveFile());
+    QCOMPARE(script.Headlines.size(), saved ? 1 : 2);
+    QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
+    QCOMPARE(script.Unexpected, 0);
 }
 
 int main(int argc, char** argv) {

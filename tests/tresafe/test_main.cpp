@@ -221,7 +221,8 @@ void TestMain::enabledStates_data() {
         "acGoto",       "acEditCategory",   "acDeleteCategory", "acViewFilterBar", "acViewRemarks",
         "acNewTanList"};
     QTest::newRow("all keys, key selected") << "keys" << (open + keySelected);
-    QTest::newRow("read-only") << "readonly" << (open + QStringList{"acViewFilterBar", "acViewRemarks"});
+    QTest::newRow("read-only") << "readonly"
+                               << (open + QStringList{"acSaveFileAs", "acViewFilterBar", "acViewRemarks"});
     QTest::newRow("modified") << "modified" << (open + keySelected + QStringList{"acSaveFile"});
 }
 
@@ -255,6 +256,7 @@ void TestMain::enabledStates() {
 
 void TestMain::statusTexts() {
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     const QString bank = fixture.Path("Bank.trl");
     WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}, {"Post", "bert"}, {"Auto", "carl"}});
     auto window = fixture.Create();

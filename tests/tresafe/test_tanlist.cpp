@@ -525,6 +525,7 @@ void TestTanList::windowCommands() {
 
 void TestTanList::nextTanSavedAndReloaded() {
     TWindowFixture fixture;
+    fixture.KeepOldFormat();
     auto window = OpenTanFile(fixture);
     auto* pane = window->findChild<TTanListPane*>();
     pane->Model().setData(pane->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);

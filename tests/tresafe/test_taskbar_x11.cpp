@@ -357,10 +357,10 @@ void TestTaskbarX11::EditAndNextTanGoThroughTheWindow() {
     QVERIFY(!w.Window->Keys().TanLists().Items(0)->Items(0)->Used());
     watcher.stop();
 
-    // Read-only (after saving the changes): neither command runs.
+    // Read-only (after saving the changes, sealed): neither command runs.
     {
         TDialogScript boxes;
-        boxes.Button(mrYes);
+        boxes.Button(mrYes).Button(mrYes);
         w.Window->SetReadOnly(true);
         QVERIFY(boxes.Done());
     }
