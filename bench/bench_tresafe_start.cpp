@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
@@ -62,20 +63,70 @@ long ResidentKb(pid_t pid) {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Memory only this process holds (private pages; what the shared libraries'
+// pages cost is shared with every other Qt program).
+long PrivateKb(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    long total = 0;
+    if (FILE* smaps = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, smaps)) {
+            long kb = 0;
+            if (std::sscanf(line, "Private_Clean: %ld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1)
+                total += kb;
+        }
+        std::fclose(smaps);
+    }
+    return total;
+}
+
 struct TStart {
     double Milliseconds = 0;
     long ResidentKb = 0;
+    long PrivateKb = 0;
 };
 
-// Starts the program and waits for the first top-level window mapped after it.
-TStart StartOnce(const std::vector<std::string>& arguments) {
+xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// True when the window manager lists a client window whose title starts with the text.
+bool ClientTitled(xcb_connection_t* x, xcb_window_t root, const std::string& title) {
+    static const xcb_atom_t clientList = Atom(x, "_NET_CLIENT_LIST");
+    static const xcb_atom_t wmName = Atom(x, "_NET_WM_NAME");
+    static const xcb_atom_t utf8 = Atom(x, "UTF8_STRING");
+    xcb_get_property_reply_t* list =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    bool found = false;
+    if (list) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        const int count = xcb_get_property_value_length(list) / 4;
+        for (int i = 0; i < count && !found; ++i) {
+            xcb_get_property_reply_t* name =
+                xcb_get_property_reply(x, xcb_get_property(x, 0, windows[i], wmName, utf8, 0, 256), nullptr);
+            if (name) {
+                const std::string text(static_cast<const char*>(xcb_get_property_value(name)),
+                                       static_cast<size_t>(xcb_get_property_value_length(name)));
+                found = text.rfind(title, 0) == 0;
+                std::free(name);
+            }
+        }
+        std::free(list);
+    }
+    return found;
+}
+
+// Starts the program and waits until its main window is mapped and carries the
+// title it gets when it is ready (with a file: once the file is open).
+TStart StartOnce(const std::vector<std::string>& arguments, const std::string& title) {
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x))
         throw std::runtime_error("no X server (DISPLAY)");
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(x);
 
     const std::string config = Folder() + "/config-" + std::to_string(std::rand());
     std::filesystem::create_directories(config);
@@ -88,7 +139,10 @@ TStart StartOnce(const std::vector<std::string>& arguments) {
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {TRESAFE_PATH};
+    // TRESAFE_START_PROGRAM measures another program the same way (a bare Qt
+    // window, to see the toolkit's own share of the start).
+    const char* program = std::getenv("TRESAFE_START_PROGRAM");
+    std::vector<std::string> args = {program && *program ? program : TRESAFE_PATH};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -100,16 +154,23 @@ TStart StartOnce(const std::vector<std::string>& arguments) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start tresafe");
     TStart result;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
-        const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
-        std::free(event);
-        if (mapped) {
+    // A map alone is not enough: the window is shown before the file given on
+    // the command line is opened. Poll the title every millisecond.
+    const auto deadline = start + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x))
+            std::free(event);
+        if (ClientTitled(x, screen->root, title)) {
             result.Milliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             result.ResidentKb = ResidentKb(pid);
+            result.PrivateKb = PrivateKb(pid);
             break;
         }
+        ::usleep(1000);
     }
+    if (result.Milliseconds == 0)
+        throw std::runtime_error("tresafe showed no window titled " + title);
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -118,25 +179,30 @@ TStart StartOnce(const std::vector<std::string>& arguments) {
     return result;
 }
 
-void Run(benchmark::State& state, const std::vector<std::string>& arguments, double fileBytes) {
-    long resident = 0;
+void Run(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& title,
+         double fileBytes) {
+    long resident = 0, own = 0;
     for (auto _ : state) {
-        const TStart start = StartOnce(arguments);
+        const TStart start = StartOnce(arguments, title);
         state.SetIterationTime(start.Milliseconds / 1000.0);
         resident = std::max(resident, start.ResidentKb);
+        own = std::max(own, start.PrivateKb);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) * 1024 / 1e6;
-    if (fileBytes > 0)
+    state.counters["private_MB"] = static_cast<double>(own) * 1024 / 1e6;
+    if (fileBytes > 0) {
         state.counters["resident_per_file"] = static_cast<double>(resident) * 1024 / fileBytes;
+        state.counters["private_per_file"] = static_cast<double>(own) * 1024 / fileBytes;
+    }
 }
 
 void BM_StartNoFile(benchmark::State& state) {
-    Run(state, {}, 0);
+    Run(state, {}, "Tresoria", 0);
 }
 
 void BM_StartWith65535Keys(benchmark::State& state) {
     const std::string file = KeyFile();
-    Run(state, {file, kPassword}, static_cast<double>(std::filesystem::file_size(file)));
+    Run(state, {file, kPassword}, "Tresoria - start.trl", static_cast<double>(std::filesystem::file_size(file)));
 }
 
 BENCHMARK(BM_StartNoFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/start_under_xvfb.sh [build folder]: the start of tresafe to its window
+# bench/start_under_xvfb.sh [build folder [benchmark options]]: the start of tresafe to its window
 # shown, on a private Xvfb with a window manager (openbox), as a user starts it.
 # Build first: scripts/build release -DCMAKE_BUILD_TYPE=Release
 set -euo pipefail
@@ -13,4 +13,4 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-DISPLAY=$display "$build/bench/bench_tresafe_start"
+DISPLAY=$display "$build/bench/bench_tresafe_start" "${@:2}"

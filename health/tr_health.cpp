@@ -3,6 +3,7 @@
 #include "dcp_wipe.h"
 #include "tr_strength.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string_view>
@@ -11,19 +12,31 @@
 
 THealthCheck::THealthCheck(const TSecretList& keys, TDateTime today, int threads)
     : FToday(std::floor(today)) {
-    const int count = keys.Count();
-    FPasswords.reserve(count);
-    FExpiry.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const TSecret* key = keys.Items(i);
-        FPasswords.emplace_back(key->Held(TSecretField::Password));
-        FExpiry.emplace_back(key->Held(TSecretField::ExpirationDate));
-    }
     if (threads <= 0)
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const AnsiString master = keys.MasterPassword();
     for (int i = 0; i < threads; ++i)
         FMasks.push_back(std::make_unique<TScrambleMask>(master));
+    TScrambleMask& mask = *FMasks[0];
+    FCount = keys.Count();
+    FPasswords.resize(static_cast<std::size_t>(FCount) * kTextWidth);
+    FExpiry.reserve(FCount);
+    for (int i = 0; i < FCount; ++i) {
+        const TSecret* key = keys.Items(i);
+        // Equal passwords must have equal held forms: a held form of another
+        // width (set through the store's raw access) is brought to the stored one.
+        const std::string_view held = key->Held(TSecretField::Password);
+        char* slot = FPasswords.data() + static_cast<std::size_t>(i) * kTextWidth;
+        if (held.size() == static_cast<std::size_t>(kTextWidth)) {
+            std::copy(held.begin(), held.end(), slot);
+        } else {
+            AnsiString clear = mask(held);
+            const AnsiString fitted = mask(FitText(TrimTrailingBlanks(clear), kTextWidth));
+            std::copy(fitted.begin(), fitted.end(), slot);
+            DCPFillSecure(clear.data(), clear.size(), 0);
+        }
+        FExpiry.emplace_back(key->Held(TSecretField::ExpirationDate));
+    }
 }
 
 THealthCheck::~THealthCheck() = default;
@@ -51,7 +64,7 @@ void THealthCheck::Estimate(int worker, const std::vector<int>& firstKeys, std::
             FDone = total;
             break;
         }
-        AnsiString password = TrimTrailingBlanks(mask(FPasswords[firstKeys[next]]));
+        AnsiString password = TrimTrailingBlanks(mask(Password(firstKeys[next])));
         bits[next] = PasswordBits(password);
         DCPFillSecure(password.data(), password.size(), 0);
     }
@@ -61,7 +74,7 @@ bool THealthCheck::Run() {
     FFindings.clear();
     FDone = 0;
     FTotal = 0;
-    const int count = static_cast<int>(FPasswords.size());
+    const int count = FCount;
     TScrambleMask& mask = *FMasks[0];
 
     // Equal passwords have equal held forms once brought to the stored width,
@@ -74,12 +87,7 @@ bool THealthCheck::Run() {
         std::unordered_map<std::string_view, int> seen;
         seen.reserve(count);
         for (int i = 0; i < count && !FCancel; ++i) {
-            AnsiString& held = FPasswords[i];
-            if (held.size() != static_cast<std::size_t>(kTextWidth)) {
-                AnsiString clear = mask(held);
-                held = mask(FitText(TrimTrailingBlanks(clear), kTextWidth));
-                DCPFillSecure(clear.data(), clear.size(), 0);
-            }
+            const std::string_view held = Password(i);
             if (held == emptyHeld)
                 continue;
             const auto [at, added] = seen.try_emplace(held, static_cast<int>(firstKeys.size()));

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 enum class THealthReason { Weak, Empty, Reused, Expired, Expiring };
@@ -58,7 +60,13 @@ public:
 private:
     void Estimate(int worker, const std::vector<int>& firstKeys, std::vector<double>& bits);
 
-    std::vector<AnsiString> FPasswords; // held form
+    // The held passwords brought to the stored width, one after the other:
+    // one block instead of an allocation per key.
+    std::string FPasswords;
+    std::string_view Password(int key) const {
+        return std::string_view(FPasswords).substr(static_cast<std::size_t>(key) * kTextWidth, kTextWidth);
+    }
+    int FCount = 0;
     std::vector<AnsiString> FExpiry;    // held form
     std::vector<std::unique_ptr<TScrambleMask>> FMasks;
     TDateTime FToday;

@@ -1,5 +1,8 @@
 #include "tr_healthjob.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 THealthJob::THealthJob(QObject* parent) : QObject(parent) {}
 
 THealthJob::~THealthJob() {
@@ -11,7 +14,12 @@ void THealthJob::Start(const TSecretList& keys, TDateTime today, int threads) {
     FCheck = std::make_unique<THealthCheck>(keys, today, threads);
     const unsigned generation = ++FGeneration;
     THealthCheck* check = FCheck.get();
-    FThread = std::thread([this, check, generation] {
+    const bool background = FBackground;
+    FThread = std::thread([this, check, generation, background] {
+        // The nice value is per thread on Linux, and the check's worker
+        // threads started from this one inherit it.
+        if (background)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
         bool completed = false;
         try {
             completed = check->Run();

@@ -24,6 +24,10 @@ public:
     // no result is kept.
     void Cancel();
     bool Running() const { return FThread.joinable(); }
+    // A background job runs its threads at the lowest priority, so it takes
+    // only what the window and other programs leave of the processors (the
+    // start page's check must not slow down opening a large file).
+    void SetBackground(bool background) { FBackground = background; }
     // Passwords estimated so far, of Total (0 while the passwords are compared).
     int Done() const;
     int Total() const;
@@ -40,4 +44,5 @@ private:
     std::thread FThread;
     unsigned FGeneration = 0;
     bool FFinished = false;
+    bool FBackground = false;
 };

@@ -5,15 +5,18 @@
 
 #include "tr_clipboard.h"
 #include "tr_inactivity.h"
+#include "tr_rowview.h"
 #include "tr_text.h"
 
 #include <QAbstractTableModel>
 #include <QTreeView>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -120,23 +123,44 @@ public:
 private:
     struct TRow {
         int Key;
-        std::string Text; // sort value of text columns, upper-cased A-Z
-        double Date;      // sort value of the date columns
+        double Date = 0; // sort value of the date columns
+        // Sort value of the text columns, upper-cased A-Z: TextSize bytes at
+        // TextAt in FTexts (one block for all rows, not a string each).
+        std::uint32_t TextAt = 0;
+        std::uint32_t TextSize = 0;
+        // Eight bytes of the text after the part all rows share (FShared), as a
+        // big-endian number, zero-padded: most comparisons are decided by it
+        // without reaching the text.
+        std::uint64_t Prefix = 0;
     };
-    void LoadSortValue(TRow& row, TFieldReader& reader) const;
+    std::string_view Text(const TRow& row) const {
+        return std::string_view(FTexts).substr(row.TextAt, row.TextSize);
+    }
+    void LoadSortValue(TRow& row, TFieldReader& reader);
+    // Empties the sort texts' block, wiping it: it holds passwords when the
+    // list is sorted by them.
+    void ClearTexts();
+    // The sort values of all rows, with the shared part and the prefixes.
+    void LoadSortValues(TFieldReader& reader);
+    // The sort value of one row (added or changed); the shared part shrinks
+    // to nothing when the row does not have it.
+    void LoadSortValueOfRow(TRow& row, TFieldReader& reader);
+    std::uint64_t PrefixOf(std::string_view text) const;
     bool Less(const TRow& a, const TRow& b) const;
     void SortRows();
     TSecret* Key(int row) const;
 
     TSecretList& FKeys;
     std::vector<TRow> FRows;
+    std::string FTexts;
+    std::string FShared; // the beginning all rows' sort texts share (URLs: "HTTPS://")
     int FSortColumn = 0;
     quintptr FDragToken = 0;
     bool FPasswordsShown = false;
 };
 
 // stKeys: the table itself.
-class TKeyListView : public QTreeView {
+class TKeyListView : public TRowListView {
     Q_OBJECT
 public:
     explicit TKeyListView(QWidget* parent = nullptr);
@@ -145,13 +169,7 @@ public:
     // (default: the current time), so tests need not wait.
     void SetClock(TInactivityTimer::TClock clock) { FClock = std::move(clock); }
 
-signals:
-    void CommandKey(int key);
-    void DoubleClicked();
-
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 

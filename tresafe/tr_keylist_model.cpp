@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <unistd.h>
 
@@ -67,7 +68,8 @@ public:
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
 
-    std::string Text(const TSecret& key, TSecretField field) { return FReader.Text(key, field); }
+    // Valid until the next read.
+    std::string_view View(const TSecret& key, TSecretField field) { return FReader.View(key, field); }
     // Whether the field, upper-cased by the code page's rules, contains the
     // (upper-cased) text. Works in one reused buffer: this runs for every key
     // and field at each filter keystroke.
@@ -75,25 +77,23 @@ public:
         const std::string_view held = key.Held(field);
         const char* stream = FReader.Mask().Stream(held.size());
         FBuffer.resize(held.size());
-        for (std::size_t i = 0; i < held.size(); ++i)
-            FBuffer[i] = UpperTable()[static_cast<unsigned char>(held[i] ^ stream[i])];
-        const std::size_t end = FBuffer.find_last_not_of(' ');
-        FBuffer.resize(end == std::string::npos ? 0 : end + 1);
+        UnmaskUpper(held, stream, FBuffer.data());
+        // Fields are padded with blanks to their stored width: drop them
+        // eight at a time.
+        std::size_t end = FBuffer.size();
+        for (std::uint64_t word; end >= 8; end -= 8) {
+            std::memcpy(&word, FBuffer.data() + end - 8, 8);
+            if (word != 0x2020202020202020u)
+                break;
+        }
+        while (end > 0 && FBuffer[end - 1] == ' ')
+            --end;
+        FBuffer.resize(end);
         return FBuffer.find(upperText) != std::string::npos;
     }
     double Date(const TSecret& key, TSecretField field) { return FReader.Date(key, field); }
 
 private:
-    // The code page's upper-casing as a table: one lookup per byte.
-    static const std::array<char, 256>& UpperTable() {
-        static const std::array<char, 256> table = [] {
-            std::array<char, 256> upper{};
-            for (int c = 0; c < 256; ++c)
-                upper[c] = AnsiUpperChar(static_cast<char>(c));
-            return upper;
-        }();
-        return table;
-    }
     static void Wipe(std::string& text) {
         volatile char* p = text.data();
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -218,9 +218,10 @@ std::vector<int> TKeyListModel::DraggedKeys(const QMimeData* data, quintptr toke
     return keys;
 }
 
-void TKeyListModel::LoadSortValue(TRow& row, TFieldReader& reader) const {
-    row.Text.clear();
+void TKeyListModel::LoadSortValue(TRow& row, TFieldReader& reader) {
+    row.TextAt = row.TextSize = 0;
     row.Date = 0;
+    row.Prefix = 0;
     if (FSortColumn < 0)
         return;
     const TSecret* key = row.Key < FKeys.Count() ? FKeys.Items(row.Key) : nullptr;
@@ -230,14 +231,70 @@ void TKeyListModel::LoadSortValue(TRow& row, TFieldReader& reader) const {
         row.Date = reader.Date(*key, TSecretField::CreationDate);
     else if (FSortColumn == 6)
         row.Date = reader.Date(*key, TSecretField::ExpirationDate);
-    else
-        row.Text = UpperAZ(reader.Text(*key, ColumnField(FSortColumn)));
+    else {
+        const std::string_view text = reader.View(*key, ColumnField(FSortColumn));
+        row.TextAt = static_cast<std::uint32_t>(FTexts.size());
+        row.TextSize = static_cast<std::uint32_t>(text.size());
+        for (char c : text)
+            FTexts.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+}
+
+void TKeyListModel::ClearTexts() {
+    volatile char* p = FTexts.data();
+    for (std::size_t i = 0; i < FTexts.size(); ++i)
+        p[i] = 0;
+    FTexts.clear();
+}
+
+std::uint64_t TKeyListModel::PrefixOf(std::string_view text) const {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = FShared.size(); i < FShared.size() + 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+void TKeyListModel::LoadSortValues(TFieldReader& reader) {
+    FShared.clear();
+    ClearTexts();
+    for (TRow& row : FRows)
+        LoadSortValue(row, reader);
+    if (FSortColumn < 0 || FSortColumn >= kDateColumnFirst || FRows.empty())
+        return;
+    std::string_view shared = Text(FRows.front());
+    for (const TRow& row : FRows) {
+        const std::string_view text = Text(row);
+        std::size_t same = 0;
+        while (same < shared.size() && same < text.size() && shared[same] == text[same])
+            ++same;
+        shared = shared.substr(0, same);
+    }
+    FShared = shared;
+    for (TRow& row : FRows)
+        row.Prefix = PrefixOf(Text(row));
+}
+
+void TKeyListModel::LoadSortValueOfRow(TRow& row, TFieldReader& reader) {
+    LoadSortValue(row, reader);
+    if (FSortColumn < 0 || FSortColumn >= kDateColumnFirst)
+        return;
+    if (!Text(row).starts_with(FShared)) {
+        FShared.clear();
+        for (TRow& other : FRows)
+            other.Prefix = PrefixOf(Text(other));
+    }
+    row.Prefix = PrefixOf(Text(row));
 }
 
 bool TKeyListModel::Less(const TRow& a, const TRow& b) const {
     if (FSortColumn >= kDateColumnFirst)
         return DateLess(a.Date, b.Date);
-    return a.Text < b.Text;
+    // All texts begin with FShared. Bytes compare unsigned, as the text
+    // comparison does; equal prefixes (also "AB" against "AB" followed by
+    // zero bytes) go on to the texts.
+    if (a.Prefix != b.Prefix)
+        return a.Prefix < b.Prefix;
+    return Text(a) < Text(b);
 }
 
 void TKeyListModel::Fill(int category, const QString& text, int fields) {
@@ -274,11 +331,10 @@ void TKeyListModel::Fill(int category, const QString& text, int fields) {
             if (!hit)
                 continue;
         }
-        FRows.push_back({i, {}, 0});
+        FRows.push_back({i});
     }
     if (FSortColumn >= 0) {
-        for (TRow& row : FRows)
-            LoadSortValue(row, reader);
+        LoadSortValues(reader);
         std::stable_sort(FRows.begin(), FRows.end(),
                          [this](const TRow& a, const TRow& b) { return Less(a, b); });
     }
@@ -296,6 +352,7 @@ void TKeyListModel::SetPasswordsShown(bool shown) {
 void TKeyListModel::Clear() {
     beginResetModel();
     FRows.clear();
+    ClearTexts();
     endResetModel();
 }
 
@@ -305,8 +362,7 @@ void TKeyListModel::SetSortColumn(int column) {
         return;
     FSortColumn = column;
     TFieldReader reader(FKeys);
-    for (TRow& row : FRows)
-        LoadSortValue(row, reader);
+    LoadSortValues(reader);
     SortRows();
 }
 
@@ -348,9 +404,9 @@ int TKeyListModel::RowOfKey(int keyIndex) const {
 }
 
 int TKeyListModel::AddKey(int keyIndex) {
-    TRow row{keyIndex, {}, 0};
+    TRow row{keyIndex};
     TFieldReader reader(FKeys);
-    LoadSortValue(row, reader);
+    LoadSortValueOfRow(row, reader);
     auto at = FRows.end();
     if (FSortColumn >= 0)
         at = std::upper_bound(FRows.begin(), FRows.end(), row,
@@ -380,7 +436,7 @@ void TKeyListModel::KeyChanged(int row) {
     if (row < 0 || row >= static_cast<int>(FRows.size()))
         return;
     TFieldReader reader(FKeys);
-    LoadSortValue(FRows[row], reader);
+    LoadSortValueOfRow(FRows[row], reader);
     emit dataChanged(index(row, 0), index(row, kKeyColumnCount - 1));
     SortRows();
 }
@@ -397,8 +453,7 @@ int TKeyListModel::FindPrefix(const QString& text, int start) const {
         return -1;
     const std::string wanted = UpperAZ(*prefix);
     for (int i = 0; i < count; ++i) {
-        const TRow& row = FRows[(start + i) % count];
-        if (row.Text.compare(0, wanted.size(), wanted) == 0 && row.Text.size() >= wanted.size())
+        if (Text(FRows[(start + i) % count]).starts_with(wanted))
             return (start + i) % count;
     }
     return -1;

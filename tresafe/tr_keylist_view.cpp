@@ -1,5 +1,4 @@
 #include "tr_keylist.h"
-#include "tr_panels.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -7,41 +6,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QStyledItemDelegate>
 
-TKeyListView::TKeyListView(QWidget* parent) : QTreeView(parent) {
+TKeyListView::TKeyListView(QWidget* parent) : TRowListView(parent) {
     setObjectName("stKeys");
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
-    setItemDelegate(new TNoFocusDelegate(this));
-    header()->setSectionsMovable(true);
-    header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
-    header()->setStretchLastSection(false);
-}
-
-void TKeyListView::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-        if (event->modifiers() & ~Qt::KeypadModifier)
-            break;
-        emit CommandKey(event->key());
-        event->accept();
-        return;
-    default:
-        break;
-    }
-    QTreeView::keyPressEvent(event);
 }
 
 void TKeyListView::keyboardSearch(const QString& search) {
@@ -66,12 +36,6 @@ void TKeyListView::keyboardSearch(const QString& search) {
     const QModelIndex target = list->index(row, 0);
     setCurrentIndex(target);
     scrollTo(target);
-}
-
-void TKeyListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    if (indexAt(event->position().toPoint()).isValid())
-        emit DoubleClicked();
 }
 
 void TKeyListView::focusInEvent(QFocusEvent* event) {

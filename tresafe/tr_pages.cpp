@@ -50,6 +50,7 @@ int LinkNumber(const QString& rest) {
 
 TStartPages::TStartPages(TMainHost& host, THtmlView& view, QObject* parent)
     : QObject(parent), FHost(host), FView(view), FHealth(new THealthJob(this)) {
+    FHealth->SetBackground(true);
     connect(FHealth, &THealthJob::Finished, this, &TStartPages::HealthChecked);
     FView.SetIncludeHandler([this](const QString& name) { return IncludeText(name); });
     connect(&FView, &THtmlView::HotSpotClick, this, [this](const QString& target) { HotSpotClick(target); });

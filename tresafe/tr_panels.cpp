@@ -136,8 +136,3 @@ void TOuterHeader::ReturnPane() {
         FPane->setParent(FHome);
     FPane->show();
 }
-
-void TNoFocusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->state &= ~QStyle::State_HasFocus;
-}

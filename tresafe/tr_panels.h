@@ -5,7 +5,6 @@
 
 #include <QFrame>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 class QLabel;
 class QToolButton;
@@ -65,13 +64,4 @@ private:
     QFrame* FDropDown;
     QPointer<QWidget> FPane;
     QPointer<QWidget> FHome;
-};
-
-// For the lists whose rows are selected as a whole: the focus rectangle stays hidden.
-class TNoFocusDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };

@@ -21,43 +21,9 @@
 
 // ---- stTanList ----
 
-TTanListView::TTanListView(QWidget* parent) : QTreeView(parent) {
+TTanListView::TTanListView(QWidget* parent) : TRowListView(parent) {
     setObjectName("stTanList");
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setItemDelegate(new TNoFocusDelegate(this));
-    header()->setSectionsMovable(true);
-    header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
-    header()->setStretchLastSection(false);
-}
-
-void TTanListView::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-        if (event->modifiers() & ~Qt::KeypadModifier)
-            break;
-        emit CommandKey(event->key());
-        event->accept();
-        return;
-    default:
-        break;
-    }
-    QTreeView::keyPressEvent(event);
-}
-
-void TTanListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    if (indexAt(event->position().toPoint()).isValid())
-        emit DoubleClicked();
 }
 
 // ---- the page ----

@@ -3,6 +3,8 @@
 // flags, the properties grid below it (sgTanList), and the TAN commands.
 #pragma once
 
+#include "tr_rowview.h"
+
 #include <QAbstractTableModel>
 #include <QTreeView>
 #include <QWidget>
@@ -85,18 +87,10 @@ private:
 };
 
 // stTanList: the table itself.
-class TTanListView : public QTreeView {
+class TTanListView : public TRowListView {
     Q_OBJECT
 public:
     explicit TTanListView(QWidget* parent = nullptr);
-
-signals:
-    void CommandKey(int key);
-    void DoubleClicked();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class TTanListPane : public QWidget {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Windows-1252 texts of the store and the user interface's text. ToAnsi gives
 // nothing for text the code page cannot hold.
@@ -25,3 +26,8 @@ inline constexpr char kPasswordMask[] = "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u2
 // A password as the list, the preview and the key dialog show it: in clear
 // when shown, else the mask (nothing for an empty password).
 QString PasswordForDisplay(const QString& password, bool shown);
+
+// out = (held XOR stream) upper-cased by the code page's rules (AnsiUpperChar),
+// for held.size() bytes: the key list's filter runs this over every field of
+// every key at each keystroke, so it works on 16 bytes at once.
+void UnmaskUpper(std::string_view held, const char* stream, char* out);

@@ -1,5 +1,6 @@
 #include "fake_host.h"
 #include "tl_utils.h"
+#include "tr_codepage.h"
 #include "tr_htmlview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
@@ -112,6 +113,8 @@ private slots:
     void SortsByColumn_data();
     void SortsByColumn();
     void SortIsStable();
+    void SortByLongSharedBeginnings();
+    void FilterUpperCasesLikeTheCodePage();
     void SortCommandsFollowTheSortColumn();
     void Filters_data();
     void Filters();
@@ -384,6 +387,44 @@ void TestKeyList::EditingMovesKeyOutOfCategory() {
             QCOMPARE(f.Pane->SelectedKeyIndex(), 0);
             QCOMPARE(f.Pane->findChild<QLineEdit*>("edPreviewLogin")->text(), QString("neu"));
         }
+    }
+}
+
+void TestKeyList::SortByLongSharedBeginnings() {
+    // Rows are told apart by the bytes after what all of them share; an added
+    // key without that beginning must still land in its place.
+    TFixture f({{"https://example.org/b", "", "", 0, 0},
+                {"https://example.org/abcdefghij2", "", "", 0, 0},
+                {"https://example.org/a", "", "", 0, 0},
+                {"https://example.org/abcdefghij1", "", "", 0, 0},
+                {"HTTPS://EXAMPLE.ORG/ABCDEFGHIJ", "", "", 0, 0},
+                {"https://example.org/", "", "", 0, 0}});
+    f.Pane->ShowKeys(-1);
+    QCOMPARE(f.Rows(), (QStringList{"https://example.org/", "https://example.org/a", "HTTPS://EXAMPLE.ORG/ABCDEFGHIJ",
+                                    "https://example.org/abcdefghij1", "https://example.org/abcdefghij2",
+                                    "https://example.org/b"}));
+    f.Pane->Model().AddKey(f.Host.AddKey("https://example.org/abcdefghij15"));
+    f.Pane->Model().AddKey(f.Host.AddKey("ftp.example.org"));
+    f.Pane->Model().AddKey(f.Host.AddKey("https://example.org/abcdefghij0"));
+    QCOMPARE(f.Rows(), (QStringList{"ftp.example.org", "https://example.org/", "https://example.org/a",
+                                    "HTTPS://EXAMPLE.ORG/ABCDEFGHIJ", "https://example.org/abcdefghij0",
+                                    "https://example.org/abcdefghij1", "https://example.org/abcdefghij15",
+                                    "https://example.org/abcdefghij2", "https://example.org/b"}));
+}
+
+void TestKeyList::FilterUpperCasesLikeTheCodePage() {
+    // Every byte value, through the 16-byte path and through the one-byte path.
+    const std::string stream(256, '\x5A');
+    std::string held(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        held[b] = static_cast<char>(b ^ 0x5A);
+    std::string out(256, '\0');
+    UnmaskUpper(held, stream.data(), out.data());
+    for (int b = 0; b < 256; ++b) {
+        char single = 0;
+        UnmaskUpper(std::string_view(held).substr(b, 1), stream.data(), &single);
+        QCOMPARE(int(static_cast<unsigned char>(out[b])), int(static_cast<unsigned char>(AnsiUpperChar(char(b)))));
+        QCOMPARE(single, out[b]);
     }
 }
 
