@@ -63,8 +63,9 @@ long ResidentKb(pid_t pid) {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Memory only this process holds (private pages; what the shared libraries'
-// pages cost is shared with every other Qt program).
+// Memory the process allocated itself (anonymous pages: heap, stacks, copies
+// of written library data). Library code and data read from files are left
+// out: they count as private or shared depending on which other programs run.
 long PrivateKb(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
     long total = 0;
@@ -72,7 +73,7 @@ long PrivateKb(pid_t pid) {
         char line[256];
         while (std::fgets(line, sizeof line, smaps)) {
             long kb = 0;
-            if (std::sscanf(line, "Private_Clean: %ld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1)
+            if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1)
                 total += kb;
         }
         std::fclose(smaps);
@@ -189,10 +190,10 @@ void Run(benchmark::State& state, const std::vector<std::string>& arguments, con
         own = std::max(own, start.PrivateKb);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) * 1024 / 1e6;
-    state.counters["private_MB"] = static_cast<double>(own) * 1024 / 1e6;
+    state.counters["anonymous_MB"] = static_cast<double>(own) * 1024 / 1e6;
     if (fileBytes > 0) {
         state.counters["resident_per_file"] = static_cast<double>(resident) * 1024 / fileBytes;
-        state.counters["private_per_file"] = static_cast<double>(own) * 1024 / fileBytes;
+        state.counters["anonymous_per_file"] = static_cast<double>(own) * 1024 / fileBytes;
     }
 }
 

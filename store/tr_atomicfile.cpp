@@ -96,7 +96,9 @@ bool IsSuffix(std::string_view suffix) {
 // owner), regular, and no living save holds their lock.
 void RemoveStale(const std::string& target) {
     const std::string folder = FolderOf(target);
-    const std::string prefix = "." + BaseOf(target) + ".";
+    std::string prefix = ".";
+    prefix += BaseOf(target);
+    prefix += '.';
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;

@@ -384,7 +384,10 @@ void TKeyFileReader::ReadTanList(TTanList& list) {
 // Writing
 
 std::string Quoted(const AnsiString& text) {
-    return "\"" + AnsiToUtf8(text) + "\"";
+    std::string quoted = "\"";
+    quoted += AnsiToUtf8(text);
+    quoted += '"';
+    return quoted;
 }
 
 // HeldForFile pads short values and cuts long ones; cutting must only ever drop
