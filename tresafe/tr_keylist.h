@@ -137,9 +137,6 @@ private:
         return std::string_view(FTexts).substr(row.TextAt, row.TextSize);
     }
     void LoadSortValue(TRow& row, TFieldReader& reader);
-    // Empties the sort texts' block, wiping it: it holds passwords when the
-    // list is sorted by them.
-    void ClearTexts();
     // The sort values of all rows, with the shared part and the prefixes.
     void LoadSortValues(TFieldReader& reader);
     // The sort value of one row (added or changed); the shared part shrinks
@@ -152,7 +149,7 @@ private:
 
     TSecretList& FKeys;
     std::vector<TRow> FRows;
-    std::string FTexts;
+    std::string FTexts; // wiped when emptied: it holds passwords when the list is sorted by them
     std::string FShared; // the beginning all rows' sort texts share (URLs: "HTTPS://")
     int FSortColumn = 0;
     quintptr FDragToken = 0;

@@ -4,6 +4,7 @@
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_symbols.h"
+#include "tr_wipe.h"
 
 #include <QColor>
 #include <QMimeData>
@@ -64,7 +65,7 @@ bool DateLess(double a, double b) {
 class TFieldReader {
 public:
     explicit TFieldReader(const TSecretList& keys) : FReader(keys) {}
-    ~TFieldReader() { Wipe(FBuffer); }
+    ~TFieldReader() { WipeText(FBuffer); }
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
 
@@ -94,12 +95,6 @@ public:
     double Date(const TSecret& key, TSecretField field) { return FReader.Date(key, field); }
 
 private:
-    static void Wipe(std::string& text) {
-        volatile char* p = text.data();
-        for (std::size_t i = 0; i < text.size(); ++i)
-            p[i] = 0;
-    }
-
     TSecretReader FReader;
     std::string FBuffer;
 };
@@ -240,13 +235,6 @@ void TKeyListModel::LoadSortValue(TRow& row, TFieldReader& reader) {
     }
 }
 
-void TKeyListModel::ClearTexts() {
-    volatile char* p = FTexts.data();
-    for (std::size_t i = 0; i < FTexts.size(); ++i)
-        p[i] = 0;
-    FTexts.clear();
-}
-
 std::uint64_t TKeyListModel::PrefixOf(std::string_view text) const {
     std::uint64_t prefix = 0;
     for (std::size_t i = FShared.size(); i < FShared.size() + 8; ++i)
@@ -256,7 +244,7 @@ std::uint64_t TKeyListModel::PrefixOf(std::string_view text) const {
 
 void TKeyListModel::LoadSortValues(TFieldReader& reader) {
     FShared.clear();
-    ClearTexts();
+    WipeText(FTexts);
     for (TRow& row : FRows)
         LoadSortValue(row, reader);
     if (FSortColumn < 0 || FSortColumn >= kDateColumnFirst || FRows.empty())
@@ -352,7 +340,7 @@ void TKeyListModel::SetPasswordsShown(bool shown) {
 void TKeyListModel::Clear() {
     beginResetModel();
     FRows.clear();
-    ClearTexts();
+    WipeText(FTexts);
     endResetModel();
 }
 
