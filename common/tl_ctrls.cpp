@@ -84,6 +84,70 @@ QString Expand(QString format, QChar letter, int width) {
     return format;
 }
 
+struct TMaskTyping {
+    QString Text;
+    int Caret;
+};
+
+// One character typed into a date or time field at the caret (0-based, with
+// the selection of selLength characters from there replaced); nothing when
+// the character is refused. The field puts the separators in itself, so a
+// separator typed where one already stands just steps over it, and one typed
+// after a single digit completes the part with a leading zero.
+std::optional<TMaskTyping> TypeIntoMask(const QString& text, int caret, int selLength, QChar ch,
+                                        const QString& mask, QChar sep, bool time) {
+    // 1-based positions as the mask is read; anything outside gives no letter.
+    auto maskAt = [&](int pos) { return pos >= 1 && pos <= mask.size() ? mask[pos - 1].toUpper() : QChar(); };
+    int p = caret;
+    QString n = text;
+    n.remove(p, selLength);
+    if (ch == sep && selLength == 0) {
+        // The separator the field added itself (or one typed over in the middle).
+        if (p < n.size() && n[p] == sep && maskAt(p + 1) == sep)
+            return TMaskTyping{n, p + 1};
+        if (p > 0 && n[p - 1] == sep)
+            return TMaskTyping{n, p};
+    }
+    n.insert(p, ch);
+    if (n.size() > mask.size())
+        return std::nullopt;
+    if (ch == sep && maskAt(p + 1) != sep) {
+        const QChar a = maskAt(p + 1);
+        const QChar b = maskAt(p);
+        const bool part = time ? (a == u'H' || a == u'N') : (a == u'D' || a == u'M');
+        if (part) {
+            if (b == a) {
+                if (!time && n[p - 1] == u'0')
+                    return std::nullopt;
+                n.insert(p - 1, u'0');
+                p += 1;
+            } else {
+                n.insert(p, time ? QStringLiteral("00") : QStringLiteral("01"));
+                p += 2;
+            }
+        }
+    }
+    if (ch == sep && maskAt(p + 1) != sep)
+        return std::nullopt;
+    // The next separator appears once a part is full, at the end of the text
+    // only: in the middle the separator is already there.
+    if (p + 1 == n.size() && maskAt(p + 2) == sep) {
+        n.append(sep);
+        p += 1;
+    }
+    // Up to the caret the text must fit the mask: digits where the mask has
+    // letters, its separators where it has them.
+    if (n.size() > mask.size())
+        return std::nullopt;
+    for (int i = 0; i <= p && i < n.size(); ++i) {
+        const QChar m = mask[i].toUpper();
+        const bool letter = m.isLetter();
+        if (letter ? !IsDigit(n[i]) : n[i] != mask[i])
+            return std::nullopt;
+    }
+    return TMaskTyping{n, p + 1};
+}
+
 } // namespace
 
 TtvFormatSettings TtvFormatSettings::FromLocale(const QLocale& locale) {
@@ -238,6 +302,10 @@ QString TtvCustomEdit::EditMask() const {
 double TtvCustomEdit::AsDate() const {
     const QDate date = TextToDate(text(), FormatSettings());
     return date.isValid() ? DateToDayNumber(date) : 0.0;
+}
+
+bool TtvCustomEdit::HoldsDateOrNothing() const {
+    return text().trimmed().isEmpty() || TextToDate(text(), FormatSettings()).isValid();
 }
 
 void TtvCustomEdit::SetAsDate(double day) {
@@ -402,48 +470,15 @@ bool TtvCustomEdit::TypeChar(QChar ch) {
 bool TtvCustomEdit::CompleteDateTime(QChar ch) {
     const bool time = FEditStyle == tveTime;
     const QChar sep = time ? FormatSettings().TimeSeparator : FormatSettings().DateSeparator;
-    const QString mask = EditMask();
-    // 1-based positions as the mask is read; anything outside gives no letter.
-    auto maskAt = [&](int pos) { return pos >= 1 && pos <= mask.size() ? mask[pos - 1].toUpper() : QChar(); };
-
-    int p = hasSelectedText() ? selectionStart() : cursorPosition();
-    QString n = text();
-    if (hasSelectedText())
-        n.remove(selectionStart(), selectedText().size());
-    n.insert(p, ch);
-
-    if (n.size() > mask.size()) {
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const std::optional<TMaskTyping> typed =
+        TypeIntoMask(text(), start, hasSelectedText() ? int(selectedText().size()) : 0, ch, EditMask(), sep, time);
+    if (!typed) {
         Beep();
         return true;
     }
-    if (ch == sep && maskAt(p + 1) != sep) {
-        const QChar a = maskAt(p + 1);
-        const QChar b = maskAt(p);
-        const bool part = time ? (a == u'H' || a == u'N') : (a == u'D' || a == u'M');
-        if (part) {
-            if (b == a) {
-                if (!time && n[p - 1] == u'0') {
-                    Beep();
-                    return true;
-                }
-                n.insert(p - 1, u'0');
-                p += 1;
-            } else {
-                n.insert(p, time ? QStringLiteral("00") : QStringLiteral("01"));
-                p += 2;
-            }
-        }
-    }
-    if (ch == sep && maskAt(p + 1) != sep) {
-        Beep();
-        return true;
-    }
-    if (p <= n.size() && maskAt(p + 2) == sep) {
-        n.append(sep);
-        p += 1;
-    }
-    setText(n);
-    setCursorPosition(p + 1);
+    setText(typed->Text);
+    setCursorPosition(typed->Caret);
     return true;
 }
 
@@ -459,12 +494,40 @@ void TtvCustomEdit::InsertFromText(const QString& pasted) {
     if (hasSelectedText())
         n.remove(selectionStart(), selectedText().size());
     n.insert(start, piece);
-    if (!IsValidText(n)) {
-        Beep();
+    if (IsValidText(n)) {
+        setText(n);
+        setCursorPosition(start + piece.size());
         return;
     }
-    setText(n);
-    setCursorPosition(start + piece.size());
+    // A date or time pasted over the whole field may be written the way it is
+    // typed ("1.3.24", "15032024"): it goes in as if typed key by key.
+    if (IsMaskStyle(FEditStyle) && n == piece) {
+        const bool time = FEditStyle == tveTime;
+        const TtvFormatSettings& fs = FormatSettings();
+        const QString mask = EditMask();
+        TMaskTyping typed{QString(), 0};
+        bool refused = false;
+        for (QChar ch : piece.trimmed()) {
+            if (ch == u',' || ch == u'.')
+                ch = time ? fs.TimeSeparator : fs.DateSeparator;
+            const std::optional<TMaskTyping> next =
+                InCharSet(FEditStyle, ch, fs)
+                    ? TypeIntoMask(typed.Text, typed.Caret, 0, ch, mask, time ? fs.TimeSeparator : fs.DateSeparator,
+                                   time)
+                    : std::nullopt;
+            if (!next) {
+                refused = true;
+                break;
+            }
+            typed = *next;
+        }
+        if (!refused && !typed.Text.isEmpty() && (time || TextToDate(typed.Text, fs).isValid())) {
+            setText(typed.Text);
+            setCursorPosition(typed.Caret);
+            return;
+        }
+    }
+    Beep();
 }
 
 void TtvCustomEdit::PasteText() {

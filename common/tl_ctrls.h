@@ -75,6 +75,9 @@ public:
     double AsDate() const;
     // 0 empties the field; any other day is shown in the short date format.
     void SetAsDate(double day);
+    // Whether the field is empty or its text names a calendar day; a dialog
+    // checks this before it stores AsDate, which reads both as 0.
+    bool HoldsDateOrNothing() const;
     // The number in the field; 0 for text that is no number.
     double AsFloat() const;
     void SetAsFloat(double value);

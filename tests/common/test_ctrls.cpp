@@ -24,6 +24,8 @@ private slots:
     void GermanSettings();
     void TypingDates_data();
     void TypingDates();
+    void EditingDates_data();
+    void EditingDates();
     void TypingTimes_data();
     void TypingTimes();
     void TypingNumbers_data();
@@ -62,8 +64,17 @@ void TestEdit::TypingDates_data() {
                                           << "01." << 0;
     QTest::newRow("comma as separator") << int(tveDate) << "5,3,"
                                         << "05.03." << 0;
-    QTest::newRow("typed points complete the month") << int(tveDate) << "31."
-                                                     << "31.01." << 0;
+    // The point after a full part is the one the field added: it is not a second one.
+    QTest::newRow("point after full day") << int(tveDate) << "31."
+                                          << "31." << 0;
+    QTest::newRow("every point typed") << int(tveDate) << "15.03.2024"
+                                       << "15.03.2024" << 0;
+    QTest::newRow("every point typed, year end") << int(tveDate) << "31.12.2027"
+                                                 << "31.12.2027" << 0;
+    QTest::newRow("one-digit parts, short year") << int(tveDate) << "1.3.24"
+                                                 << "01.03.24" << 0;
+    QTest::newRow("comma after full month") << int(tveDate) << "15,03,2024"
+                                            << "15.03.2024" << 0;
     QTest::newRow("user types every point") << int(tveDate) << "1.3.2024"
                                             << "01.03.2024" << 0;
     QTest::newRow("zero and point") << int(tveDate) << "0."
@@ -80,6 +91,8 @@ void TestEdit::TypingDates_data() {
                                         << "03.4" << 0;
     QTest::newRow("annual date, too long") << int(tveAnnualDate) << "24121"
                                            << "24.12" << 1;
+    QTest::newRow("annual date, every point typed") << int(tveAnnualDate) << "24.12"
+                                                    << "24.12" << 0;
 }
 
 void TestEdit::TypingDates() {
@@ -96,6 +109,56 @@ void TestEdit::TypingDates() {
     QCOMPARE(counter.Count, beeps);
 }
 
+// Changing a date that is already there: typed over a selection, corrected
+// with Backspace in the middle, or after the field added a point. "\b" in the
+// keys is Backspace; the caret starts at "caret" (-1: the whole text selected).
+void TestEdit::EditingDates_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("typed over selected old date") << "24.12.2019" << -1 << "01.03.2024"
+                                                  << "01.03.2024" << QDate(2024, 3, 1);
+    QTest::newRow("digits over selected old date") << "24.12.2019" << -1 << "15032024"
+                                                   << "15.03.2024" << QDate(2024, 3, 15);
+    QTest::newRow("backspace in the month, retyped") << "15.03.2024" << 5 << "\b4"
+                                                     << "15.04.2024" << QDate(2024, 4, 15);
+    QTest::newRow("whole month backspaced, retyped") << "15.03.2024" << 5 << "\b\b11"
+                                                     << "15.11.2024" << QDate(2024, 11, 15);
+    QTest::newRow("day backspaced, retyped") << "15.03.2024" << 2 << "\b\b28"
+                                             << "28.03.2024" << QDate(2024, 3, 28);
+    QTest::newRow("added point backspaced, typed again") << "" << 0 << "1503\b.2024"
+                                                         << "15.03.2024" << QDate(2024, 3, 15);
+    QTest::newRow("year backspaced at the end") << "15.03.2024" << 10 << "\b\b\b\b2025"
+                                                << "15.03.2025" << QDate(2025, 3, 15);
+    QTest::newRow("point typed over a point in the middle") << "15.03.2024" << 2 << ".04"
+                                                            << "15.03.2024" << QDate(2024, 3, 15);
+}
+
+void TestEdit::EditingDates() {
+    QFETCH(QString, before);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    TtvEdit edit;
+    edit.SetEditStyle(tveDate);
+    edit.SetText(before);
+    if (caret < 0)
+        edit.selectAll();
+    else
+        edit.setCursorPosition(caret);
+    for (QChar ch : keys) {
+        if (ch == u'\b')
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&edit, QString(ch));
+    }
+    QCOMPARE(edit.Text(), text);
+    QCOMPARE(edit.AsDate(), DateToDayNumber(date));
+}
+
 void TestEdit::TypingTimes_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
@@ -107,6 +170,8 @@ void TestEdit::TypingTimes_data() {
                                        << "00:";
     QTest::newRow("separator first") << "."
                                      << "00:";
+    QTest::newRow("separator typed after full hour") << "09.30"
+                                                     << "09:30";
 }
 
 void TestEdit::TypingTimes() {
@@ -171,6 +236,19 @@ void TestEdit::Pasting_data() {
     QTest::newRow("date, part") << int(tveDate) << "15."
                                 << "03"
                                 << "15.03";
+    // Written the way it is typed, it goes in as typed.
+    QTest::newRow("date, one-digit parts") << int(tveDate) << ""
+                                           << "1.3.2024"
+                                           << "01.03.2024";
+    QTest::newRow("date, digits only") << int(tveDate) << ""
+                                       << "15032024"
+                                       << "15.03.2024";
+    QTest::newRow("date, blanks around") << int(tveDate) << ""
+                                         << " 15.03.2024 "
+                                         << "15.03.2024";
+    QTest::newRow("date, no calendar day") << int(tveDate) << ""
+                                           << "1.13.2024"
+                                           << "";
     QTest::newRow("date, slashes") << int(tveDate) << ""
                                    << "15/03/2024"
                                    << "";
