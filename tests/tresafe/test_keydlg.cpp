@@ -1,3 +1,4 @@
+#include "mw_script.h"
 #include "tl_ctrls.h"
 #include "tl_utils.h"
 #include "tr_class.h"
@@ -9,6 +10,7 @@
 #include "tr_symbols.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,8 +95,10 @@ private slots:
     void ClearedHistoryIsStored();
     void HistoryEditorEnterCommitsThenCloses();
     void HistoryEditorCancelDropsAndPageStays();
-    void ImpossibleExpiryDateStoresNone();
-    void UnstorableDateKeepsDialogOpen();
+    void TypedExpiryDates_data();
+    void TypedExpiryDates();
+    void ImpossibleDatesRefused_data();
+    void ImpossibleDatesRefused();
     void EditsRefuseForeignCharactersAndLength();
     void GeneratedPasswordSetsCreationDate();
     void StrengthMeterFollowsTyping();
@@ -312,35 +316,103 @@ void TestKeyDialog::HistoryEditorCancelDropsAndPageStays() {
     QVERIFY(!f.Keys.Modified());
 }
 
-void TestKeyDialog::ImpossibleExpiryDateStoresNone() {
-    TFixture f;
-    f.Key->SetExpirationDate(Day(2030, 1, 1));
-    TwKeyProperties dialog;
-    WhenShown([](TwKeyProperties& d) {
-        d.edExpirationDate->setText("31.02.2031");
-        d.btOk->click();
-    });
-    QVERIFY(dialog.EditKey(f.Key));
-    QCOMPARE(f.Key->ExpirationDate(), 0.0);
+// Keys as a person presses them: "^" Ctrl+A, "@" Ctrl+V, "<" Left, "\b"
+// Backspace, anything else typed as it stands.
+static void PressKeys(QWidget* field, const QString& keys) {
+    for (QChar ch : keys) {
+        if (ch == u'^')
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        else if (ch == u'@')
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        else if (ch == u'<')
+            QTest::keyClick(field, Qt::Key_Left);
+        else if (ch == u'\b')
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, QString(ch));
+    }
 }
 
-void TestKeyDialog::UnstorableDateKeepsDialogOpen() {
-    // The key file holds dates up to 24 February 5448 only.
+void TestKeyDialog::TypedExpiryDates_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QDate>("stored");
+    // The key expires on 01.01.2030 when the dialog opens.
+    QTest::newRow("points typed") << "^31.12.2027" << "" << QDate(2027, 12, 31);
+    QTest::newRow("digits only") << "^15032024" << "" << QDate(2024, 3, 15);
+    QTest::newRow("one-digit parts") << "^1.3.24" << "" << QDate(2024, 3, 1);
+    QTest::newRow("typed over the old date") << "^01.03.2024" << "" << QDate(2024, 3, 1);
+    QTest::newRow("pasted over the old date") << "^@" << "15.03.2024" << QDate(2024, 3, 15);
+    QTest::newRow("pasted as typed") << "^@" << "1.3.2024" << QDate(2024, 3, 1);
+    QTest::newRow("backspace in the middle, retyped") << "<<<<<\b3" << "" << QDate(2030, 3, 1);
+    QTest::newRow("emptied") << "^\b" << "" << QDate();
+}
+
+void TestKeyDialog::TypedExpiryDates() {
+    QFETCH(QString, keys);
+    QFETCH(QString, clipboard);
+    QFETCH(QDate, stored);
     TFixture f;
-    int beeps = 0;
-    auto previous = SetBeepHook([&] { ++beeps; });
+    f.Key->SetExpirationDate(Day(2030, 1, 1));
+    QApplication::clipboard()->setText(clipboard);
     TwKeyProperties dialog;
     WhenShown([&](TwKeyProperties& d) {
-        d.edExpirationDate->SetAsDate(Day(6000, 1, 1));
-        d.btOk->click();
-        QVERIFY(d.isVisible());
-        QCOMPARE(beeps, 1);
-        d.edExpirationDate->SetAsDate(Day(5448, 2, 24));
+        d.edExpirationDate->setFocus();
+        d.edExpirationDate->end(false);
+        PressKeys(d.edExpirationDate, keys);
         d.btOk->click();
     });
     QVERIFY(dialog.EditKey(f.Key));
-    SetBeepHook(previous);
-    QCOMPARE(f.Key->ExpirationDate(), Day(5448, 2, 24));
+    QCOMPARE(f.Key->ExpirationDate(), stored.isValid() ? DateToDayNumber(stored) : 0.0);
+}
+
+void TestKeyDialog::ImpossibleDatesRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("31 February") << "edExpirationDate" << "^31.02.2024"
+                                 << "Im Feld \"Läuft ab am\" steht kein gültiges Datum: 31.02.2024";
+    QTest::newRow("day 0, month 13") << "edExpirationDate" << "^00.13.2020"
+                                     << "Im Feld \"Läuft ab am\" steht kein gültiges Datum: 00.13.2020";
+    QTest::newRow("half a date") << "edCreationDate" << "^1503"
+                                 << "Im Feld \"Erzeugt am\" steht kein gültiges Datum: 15.03.";
+    QTest::newRow("beyond the file's dates") << "edExpirationDate" << "^01.01.6000"
+                                             << "Das Datum im Feld \"Läuft ab am\" liegt außerhalb des "
+                                                "Bereichs, den eine Schlüsseldatei speichern kann.";
+}
+
+void TestKeyDialog::ImpossibleDatesRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    TFixture f;
+    f.Key->SetExpirationDate(Day(2030, 1, 1));
+    TDialogScript boxes;
+    boxes.Button(mrOk);
+    bool stayedOpen = false;
+    QWidget* focused = nullptr;
+    TwKeyProperties dialog;
+    WhenShown([&](TwKeyProperties& d) {
+        auto* edit = d.findChild<TtvEdit*>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        PressKeys(edit, keys);
+        // Looked at from another page, Ok brings the field back into view.
+        d.pcKeyProperties->setCurrentIndex(1);
+        d.btOk->click();
+        stayedOpen = d.isVisible();
+        focused = d.focusWidget();
+        QCOMPARE(d.pcKeyProperties->currentIndex(), 0);
+        QCOMPARE(focused, static_cast<QWidget*>(edit));
+        QCOMPARE(edit->selectedText(), edit->text());
+        d.btCancel->click();
+    });
+    QVERIFY(!dialog.EditKey(f.Key));
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes.Texts, QStringList{message});
+    QCOMPARE(f.Key->ExpirationDate(), Day(2030, 1, 1));
+    QCOMPARE(f.Key->CreationDate(), Day(2010, 2, 1));
+    QVERIFY(!f.Keys.Modified());
 }
 
 void TestKeyDialog::EditsRefuseForeignCharactersAndLength() {

@@ -1,6 +1,7 @@
 #include "tr_dlgframe.h"
 
 #include "tl_ctrls.h"
+#include "tl_msgbx.h"
 #include "tr_placement.h"
 #include "tr_scramble.h"
 
@@ -79,6 +80,22 @@ bool StorableDate(double day) {
         return true;
     const QDate date = DayNumberToDate(day);
     return date.isValid() && date >= QDate(1, 1, 1) && date <= QDate(kLastPackableYear, 2, 24);
+}
+
+bool CheckDateField(TtvEdit* edit, const QString& fieldName) {
+    QString problem;
+    if (!edit->HoldsDateOrNothing())
+        problem = QStringLiteral("Im Feld \"%1\" steht kein gültiges Datum: %2").arg(fieldName, edit->Text().trimmed());
+    else if (!StorableDate(edit->AsDate()))
+        problem = QStringLiteral("Das Datum im Feld \"%1\" liegt außerhalb des Bereichs, den eine Schlüsseldatei "
+                                 "speichern kann.")
+                      .arg(fieldName);
+    if (problem.isEmpty())
+        return true;
+    ShowMessageText(problem, mkWarning, mbOK);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
 }
 
 TFramedDialog::TFramedDialog(QWidget* owner, const char* objectName, const QString& caption)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLayout;
+class TtvEdit;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -27,6 +28,11 @@ void ArrangeDialog(QDialog* dialog, QWidget* band, QWidget* body, QHBoxLayout* b
 double Today();
 // Whether a key file can hold the day (0, no date, always).
 bool StorableDate(double day);
+// Checks a date field before its dialog stores anything: text that names no
+// calendar day, or a day the key file cannot hold, is refused with a message
+// naming the field (label text without access key and colon), and the field
+// gets the focus with its text selected. True when the field may be stored.
+bool CheckDateField(TtvEdit* edit, const QString& fieldName);
 
 // A dialog of the program with that frame: no help button, placed beside its
 // owner (PlaceDialog) when it is first shown.

@@ -504,14 +504,16 @@ void TwKeyProperties::OkClicked() {
         return;
     }
     // A date the key file cannot hold would fail half-way through storing.
-    for (TtvEdit* edit : {edCreationDate, edExpirationDate})
-        if (!StorableDate(edit->AsDate())) {
-            Beep();
-            pcKeyProperties->setCurrentIndex(kPageProperties);
-            edit->setFocus();
-            edit->selectAll();
-            return;
-        }
+    // A date that names no day would be stored as none.
+    const std::pair<TtvEdit*, QString> dates[] = {{edCreationDate, QStringLiteral("Erzeugt am")},
+                                                  {edExpirationDate, QStringLiteral("Läuft ab am")}};
+    for (const auto& [edit, name] : dates) {
+        if (edit->HoldsDateOrNothing() && StorableDate(edit->AsDate()))
+            continue;
+        pcKeyProperties->setCurrentIndex(kPageProperties);
+        CheckDateField(edit, name);
+        return;
+    }
     accept();
 }
 
