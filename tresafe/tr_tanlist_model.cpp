@@ -31,26 +31,12 @@ QString TanDateText(TDateTime day) {
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-// Fixed notation with 2 decimals after rounding to 7 significant digits; an
-// amount whose integer part needs more digits than that is shown in the
-// general exponent form ("2,147484E7").
+// Fixed notation with 2 decimals and every digit before them: the file keeps
+// hundredths, so anything shorter would show another amount than it holds.
 QString AmountText(double amount) {
-    const QChar separator = FormatSettings().DecimalSeparator;
-    if (std::fabs(amount) < 1e7) {
-        const double rounded = QString::number(amount, 'g', 7).toDouble();
-        QString text = QString::number(rounded, 'f', 2);
-        text.replace(QLatin1Char('.'), separator);
-        return text;
-    }
-    const QString scientific = QString::number(amount, 'e', 6); // d.dddddde+XX
-    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
-    QString mantissa = scientific.left(e);
-    while (mantissa.endsWith(QLatin1Char('0')))
-        mantissa.chop(1);
-    if (mantissa.endsWith(QLatin1Char('.')))
-        mantissa.chop(1);
-    mantissa.replace(QLatin1Char('.'), separator);
-    return mantissa + QLatin1Char('E') + QString::number(scientific.mid(e + 1).toInt());
+    QString text = QString::number(amount, 'f', 2);
+    text.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+    return text;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tr_tlst.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -63,10 +64,14 @@ private slots:
     void keyFilters();
     void newTanAndClipboard();
     void amountTooBig();
+    void typedDates_data();
+    void typedDates();
     void bulkEntry_data();
     void bulkEntry();
     void bulkBenNeedsCompleteTan();
     void bulkCancelAndEmptyOk();
+    void bulkHalfTypedTan_data();
+    void bulkHalfTypedTan();
 
 private:
     int FBeeps = 0;
@@ -262,6 +267,91 @@ void TestTanDialogs::amountTooBig() {
     QVERIFY(dialog.EditTan(f.List->Items(0), false));
     QCOMPARE(boxes.Texts, QStringList{"Der Betrag ist zu groß."});
     QCOMPARE(f.List->Items(0)->Amount(), 21474836.47);
+    // Shown again, the largest amount keeps every digit and its cents.
+    TwTanProperties again(nullptr, "EUR", {});
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(again.edAmount->text(), QStringLiteral("21474836,47"));
+        again.btCancel->click();
+    });
+    QVERIFY(!again.EditTan(f.List->Items(0), false));
+}
+
+// A failed check leaves a script early: the dialog must not be left waiting.
+struct TCloseOnLeave {
+    QDialog& Dialog;
+    ~TCloseOnLeave() {
+        if (Dialog.isVisible())
+            Dialog.reject();
+    }
+};
+
+// Keys as a person presses them: "^" Ctrl+A, "@" Ctrl+V, "<" Left, "\b"
+// Backspace, anything else typed as it stands.
+static void PressKeys(QWidget* field, const QString& keys) {
+    for (QChar ch : keys) {
+        if (ch == u'^')
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        else if (ch == u'@')
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        else if (ch == u'<')
+            QTest::keyClick(field, Qt::Key_Left);
+        else if (ch == u'\b')
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, QString(ch));
+    }
+}
+
+void TestTanDialogs::typedDates_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<QString>("refused"); // the message of a refused date, then typed again
+    // The used TAN's date is 01.06.2025 when the dialog opens.
+    QTest::newRow("points typed") << "^15.03.2024" << "" << QDate(2024, 3, 15) << "";
+    QTest::newRow("digits only") << "^15032024" << "" << QDate(2024, 3, 15) << "";
+    QTest::newRow("one-digit parts") << "^1.3.24" << "" << QDate(2024, 3, 1) << "";
+    QTest::newRow("pasted") << "^@" << "15.03.2024" << QDate(2024, 3, 15) << "";
+    QTest::newRow("backspace in the middle, retyped") << "<<<<<\b8" << "" << QDate(2025, 8, 1) << "";
+    QTest::newRow("31 February") << "^31.02.2024" << "" << QDate(2025, 6, 1)
+                                 << "Im Feld \"Datum\" steht kein gültiges Datum: 31.02.2024";
+    QTest::newRow("day 0, month 13") << "^00.13.2020" << "" << QDate(2025, 6, 1)
+                                     << "Im Feld \"Datum\" steht kein gültiges Datum: 00.13.2020";
+}
+
+void TestTanDialogs::typedDates() {
+    QFETCH(QString, keys);
+    QFETCH(QString, clipboard);
+    QFETCH(QDate, stored);
+    QFETCH(QString, refused);
+    TListFixture f(0, 1);
+    f.List->Items(0)->SetUsed(true);
+    f.List->Items(0)->SetDate(DateToDayNumber(QDate(2025, 6, 1)));
+    f.Keys.SetModified(false);
+    QApplication::clipboard()->setText(clipboard);
+    TDialogScript boxes;
+    if (!refused.isEmpty())
+        boxes.Button(mrOk);
+    TwTanProperties dialog(nullptr, "EUR", {});
+    QTimer::singleShot(0, [&] {
+        TCloseOnLeave close{dialog};
+        dialog.edDate->setFocus();
+        dialog.edDate->end(false);
+        PressKeys(dialog.edDate, keys);
+        dialog.btOk->click();
+        if (refused.isEmpty())
+            return;
+        // Still open, the date field focused and selected, nothing stored.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.edDate));
+        QCOMPARE(dialog.edDate->selectedText(), dialog.edDate->text());
+        QCOMPARE(f.List->Items(0)->Date(), DateToDayNumber(stored));
+        dialog.btCancel->click();
+    });
+    QCOMPARE(dialog.EditTan(f.List->Items(0), false), refused.isEmpty());
+    QCOMPARE(boxes.Texts, refused.isEmpty() ? QStringList() : QStringList{refused});
+    QCOMPARE(f.List->Items(0)->Date(), DateToDayNumber(stored));
+    QCOMPARE(f.Keys.Modified(), refused.isEmpty());
 }
 
 void TestTanDialogs::bulkEntry_data() {
@@ -287,6 +377,10 @@ void TestTanDialogs::bulkEntry() {
     QFETCH(QString, tanLeft);
     QFETCH(QStringList, stored);
     TListFixture f(static_cast<unsigned char>(kind), existing, 1);
+    // What is left over is dropped only when the user says so.
+    TDialogScript boxes;
+    if (!tanLeft.isEmpty())
+        boxes.Button(mrYes);
     TwTanListBulkEdit dialog;
     QTimer::singleShot(0, [&] {
         QCOMPARE(dialog.lbTans->count(), existing);
@@ -355,6 +449,8 @@ void TestTanDialogs::bulkCancelAndEmptyOk() {
     QVERIFY(!cancelled.EnterTans(*f.List));
     QCOMPARE(f.List->Count(), 2);
 
+    TDialogScript boxes;
+    boxes.Button(mrYes);
     TwTanListBulkEdit empty;
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(empty.edTan, "12a");
@@ -364,6 +460,69 @@ void TestTanDialogs::bulkCancelAndEmptyOk() {
     QVERIFY(empty.EnterTans(*f.List));
     QCOMPARE(f.List->Count(), 2);
     QVERIFY(!f.Keys.Modified());
+}
+
+void TestTanDialogs::bulkHalfTypedTan_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed"); // after one complete entry
+    QTest::addColumn<QString>("rest");  // what completes the unfinished one
+    QTest::addColumn<QString>("question");
+    QTest::newRow("half a TAN") << 0 << "45" << "6789" << "Die TAN \"45\" ist unvollständig (2 von 6 Ziffern).";
+    QTest::newRow("TAN with part of its BEN") << 1 << "22222298" << "7"
+                                              << "Zur TAN \"222222\" fehlt die vollständige BEN (2 von 3 Ziffern).";
+    QTest::newRow("TAN without its BEN") << 1 << "222222" << "987"
+                                         << "Zur TAN \"222222\" fehlt die vollständige BEN (0 von 3 Ziffern).";
+}
+
+void TestTanDialogs::bulkHalfTypedTan() {
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, rest);
+    QFETCH(QString, question);
+    const QString first = kind == 1 ? QStringLiteral("111111123") : QStringLiteral("111111");
+    // Typed into whichever field has the focus, like a keyboard.
+    const auto type = [](TwTanListBulkEdit& dialog, const QString& keys) {
+        for (QChar ch : keys)
+            QTest::keyClick(dialog.focusWidget(), ch.toLatin1());
+    };
+    const QString text = question + QStringLiteral("\n\nSoll die unvollständige Eingabe verworfen werden? "
+                                                   "Mit \"Nein\" können Sie sie vervollständigen.");
+    {
+        // "Nein": the dialog stays open on the unfinished field, which is completed.
+        TListFixture f(static_cast<unsigned char>(kind), 0);
+        TDialogScript boxes;
+        boxes.Button(mrNo);
+        TwTanListBulkEdit dialog;
+        QTimer::singleShot(0, [&] {
+            TCloseOnLeave close{dialog};
+            type(dialog, first + typed);
+            QWidget* unfinished = dialog.focusWidget();
+            dialog.btOk->click();
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.focusWidget(), unfinished);
+            type(dialog, rest);
+            QCOMPARE(dialog.lbTans->count(), 2);
+            dialog.btOk->click();
+        });
+        QVERIFY(dialog.EnterTans(*f.List));
+        QCOMPARE(boxes.Texts, QStringList{text});
+        QCOMPARE(f.List->Count(), 2);
+    }
+    {
+        // "Ja": the complete entries are kept, the unfinished one is dropped.
+        TListFixture f(static_cast<unsigned char>(kind), 0);
+        TDialogScript boxes;
+        boxes.Button(mrYes);
+        TwTanListBulkEdit dialog;
+        QTimer::singleShot(0, [&] {
+            type(dialog, first + typed);
+            dialog.btOk->click();
+        });
+        QVERIFY(dialog.EnterTans(*f.List));
+        QCOMPARE(boxes.Texts, QStringList{text});
+        QCOMPARE(f.List->Count(), 1);
+        QCOMPARE(f.Tan(0), QStringLiteral("111111"));
+    }
 }
 
 QTEST_MAIN(TestTanDialogs)

@@ -188,7 +188,7 @@ void TestTanList::cellTexts() {
                {{"111111", true, Day(2026, 3, 5), 12.5, "Miete"},
                 {"222222", true, 0, 0, ""},
                 {"333333", false},
-                {"444444", true, Day(2026, 1, 2), 12345678.9, "Auto"}});
+                {"444444", true, Day(2026, 1, 2), 21474836.47, "Auto"}});
     QCOMPARE(f.Model().rowCount(), 4);
     QCOMPARE(f.Host.Caption, QStringLiteral("Girokonto"));
     QCOMPARE(f.Model().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Verwendungszweck"));
@@ -196,9 +196,9 @@ void TestTanList::cellTexts() {
     QCOMPARE(f.Column(1), (QStringList{"111111", "222222", "333333", "444444"}));
     QCOMPARE(f.Column(2), (QStringList{"123", "123", "123", "123"}));
     QCOMPARE(f.Column(3), (QStringList{"05.03.2026", "", "", "02.01.2026"}));
-    // A used TAN without amount shows dashes, an unused one nothing; seven
-    // significant digits at most.
-    QCOMPARE(f.Column(4), (QStringList{"12,50 EUR", "-,-- EUR", "", "1,234568E7 EUR"}));
+    // A used TAN without amount shows dashes, an unused one nothing; the
+    // largest amount a file holds keeps all its digits and its cents.
+    QCOMPARE(f.Column(4), (QStringList{"12,50 EUR", "-,-- EUR", "", "21474836,47 EUR"}));
     QCOMPARE(f.Column(5), (QStringList{"Miete", "", "", "Auto"}));
     auto index = [&](int row, int column) { return f.Model().index(row, column); };
     QCOMPARE(index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));

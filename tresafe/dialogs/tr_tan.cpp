@@ -241,12 +241,8 @@ void TwTanProperties::UsedClicked() {
 void TwTanProperties::OkClicked() {
     // Checked before anything is stored, so that a refused value leaves the
     // list as it was and the dialog open.
-    if (!StorableDate(edDate->AsDate())) {
-        Beep();
-        edDate->setFocus();
-        edDate->selectAll();
+    if (!CheckDateField(edDate, QStringLiteral("Datum")))
         return;
-    }
     if (!StorableAmount(edAmount->AsFloat())) {
         ShowMessageText("Der Betrag ist zu groß.", mkWarning, mbOK);
         edAmount->setFocus();

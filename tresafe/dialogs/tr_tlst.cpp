@@ -1,5 +1,6 @@
 #include "tr_tlst.h"
 
+#include "tl_msgbx.h"
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_dlgframe.h"
@@ -73,7 +74,7 @@ TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
     SetFrame(pnTop, columns, buttons);
     setFixedSize(QSize(460, 320).expandedTo(sizeHint()));
 
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btOk, &QPushButton::clicked, this, &TwTanListBulkEdit::OkClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -144,6 +145,39 @@ bool TwTanListBulkEdit::TypeChar(QLineEdit* edit, QChar ch) {
     }
     AddLine(TanLine(list, lbTans->count(), edTan->text(), edBen->text()));
     return true;
+}
+
+void TwTanListBulkEdit::OkClicked() {
+    const TTanList& list = *FList;
+    const QString tan = edTan->text();
+    const QString ben = edBen->text();
+    QString question;
+    QLineEdit* unfinished = nullptr;
+    if (!tan.isEmpty() && tan.size() != list.TanLength) {
+        question = QStringLiteral("Die TAN \"%1\" ist unvollständig (%2 von %3 Ziffern).")
+                       .arg(tan)
+                       .arg(tan.size())
+                       .arg(list.TanLength);
+        unfinished = edTan;
+    } else if (list.Kind == 1 && (!tan.isEmpty() || !ben.isEmpty())) {
+        question = QStringLiteral("Zur TAN \"%1\" fehlt die vollständige BEN (%2 von %3 Ziffern).")
+                       .arg(tan)
+                       .arg(ben.size())
+                       .arg(list.BenLength);
+        unfinished = edBen;
+    }
+    if (unfinished) {
+        question += QStringLiteral("\n\nSoll die unvollständige Eingabe verworfen werden? Mit \"Nein\" "
+                                   "können Sie sie vervollständigen.");
+        if (ShowMessageBox(QStringLiteral("Unvollständige TAN"), question, mkConfirmation, mbYesNo) != mrYes) {
+            unfinished->setFocus();
+            unfinished->end(false);
+            return;
+        }
+        edTan->clear();
+        edBen->clear();
+    }
+    accept();
 }
 
 void TwTanListBulkEdit::AddLine(const QString& line) {

@@ -32,6 +32,10 @@ protected:
 
 private:
     void Prepare();
+    // Ok: an entry typed only in part (a short TAN, or a TAN without its full
+    // BEN) never joins the list; the user decides whether to drop it or to
+    // go back and complete it.
+    void OkClicked();
     // Handles a typed character in edTan or edBen; true when it was consumed.
     bool TypeChar(QLineEdit* edit, QChar ch);
     void AddLine(const QString& line);
