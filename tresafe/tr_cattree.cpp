@@ -158,7 +158,11 @@ QVariant TCategoryModel::data(const QModelIndex& index, int role) const {
     const TNode& node = *Node(index);
     switch (role) {
     case Qt::DisplayRole:
+        return Text(node);
     case Qt::EditRole:
+        // A TAN list's caption carries its unused count; the editor gets the name alone.
+        if (node.Kind == nkTanList && node.Number >= 0 && node.Number < FKeys.TanLists().Count())
+            return FromAnsi(FKeys.TanLists().Items(node.Number)->Name());
         return Text(node);
     case Qt::DecorationRole:
         return Picture(node.Kind);
@@ -200,11 +204,14 @@ bool TCategoryModel::setData(const QModelIndex& index, const QVariant& value, in
             return false;
         FKeys.TanLists().Items(node.Number)->SetName(*text);
     }
+    // The caption as the tree shows it (a TAN list's with its count), taken
+    // before sorting moves the node.
+    const QString caption = Text(node);
     emit dataChanged(index, index);
     if (node.Kind == nkCategory)
         SortCategories();
     FKeys.SetModified(true);
-    emit Renamed(value.toString());
+    emit Renamed(caption);
     return true;
 }
 

@@ -60,7 +60,7 @@ public:
     void RefreshTexts();
 
 signals:
-    // A category or TAN list was renamed in place to text.
+    // A category or TAN list was renamed in place; text is its new caption.
     void Renamed(const QString& text);
 
 private:

@@ -322,18 +322,30 @@ void TestCategoryTree::RenameInPlace() {
         QVERIFY(!(f.Model().flags(f.Category(number)) & Qt::ItemIsEditable));
     QVERIFY(!(f.Model().flags(f.Model().KeysNode()) & Qt::ItemIsEditable));
 
-    // The editor starts with the displayed text, count included.
+    // The caption carries the unused count; the editor and the stored name do not.
+    QCOMPARE(tanList.data().toString(), QString("Giro (3)"));
     f.Tree->setCurrentIndex(tanList);
     f.Tree->EditSelectedNode();
     auto* editor = f.Tree->findChild<QLineEdit*>();
     QVERIFY(editor);
-    QCOMPARE(editor->text(), QString("Giro (3)"));
+    QCOMPARE(editor->text(), QString("Giro"));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Postbank BEN-Liste");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    QCOMPARE(f.Host.Keys().TanLists().Items(0)->Name(), std::string("Giro (3)"));
-    QCOMPARE(tanList.data().toString(), QString("Giro (3) (3)"));
-    QCOMPARE(f.Host.Caption, QString("Giro (3)"));
+    QCOMPARE(f.Host.Keys().TanLists().Items(0)->Name(), std::string("Postbank BEN-Liste"));
+    QCOMPARE(tanList.data().toString(), QString("Postbank BEN-Liste (3)"));
+    QCOMPARE(f.Host.Caption, QString("Postbank BEN-Liste (3)"));
     QVERIFY(f.Host.Keys().Modified());
+    // Opened again and left with Return unchanged, the name stays as it is.
+    f.Tree->EditSelectedNode();
+    editor = f.Tree->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("Postbank BEN-Liste"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Host.Keys().TanLists().Items(0)->Name(), std::string("Postbank BEN-Liste"));
+    QCOMPARE(tanList.data().toString(), QString("Postbank BEN-Liste (3)"));
 
     // A renamed category is sorted anew.
     f.Tree->setCurrentIndex(f.Category(1));
