@@ -136,7 +136,10 @@ public:
     virtual bool ActivateTheme(const QString& name, bool store) = 0;
     // The global shortcut keys, released and registered again from the settings.
     virtual void UnregisterHotKeys() = 0;
-    virtual void RegisterHotKeys() = 0;
+    // Returns one line per combination that could not be registered (another
+    // program holds it, or it is one other programs need), naming it and its
+    // command; empty when all are in place or shortcut keys cannot work here.
+    virtual QStringList RegisterHotKeys() = 0;
     // Why global shortcut keys cannot work in this session; empty when they can.
     virtual QString HotKeysUnavailableReason() const = 0;
     // The program file, for the desktop registration of the key file type.

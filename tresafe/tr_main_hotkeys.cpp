@@ -12,20 +12,37 @@
 
 #include <QAction>
 
-void TwMain::RegisterHotKeys() {
+QStringList TwMain::RegisterHotKeys() {
+    QStringList failed;
     if (!FUserSettings->ReadBool(kSectionOptions, kKeyShortcuts, false))
-        return;
+        return failed;
+    // Without X11 nothing can be grabbed; the settings dialog says why.
+    const bool available = THotKeyGrabs::UnavailableReason().isEmpty();
     quint32* fields[3] = {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey};
+    QList<QKeyCombination> taken;
     for (int i = 0; i < 3; ++i) {
         const THotKeySetting& setting = kHotKeySettings[i];
         const QKeyCombination combination = TextToShortCut(FUserSettings->ReadString(
             kSectionOptions, QLatin1String(setting.Key), QLatin1String(setting.DefaultText)));
         if (combination.key() == Qt::Key(0))
             continue;
+        const QString line = QStringLiteral("%1 (%2)").arg(ShortCutToText(combination),
+                                                          QString::fromUtf8(setting.Caption));
+        // A hand-edited settings file gets no further than the dialog would.
+        if (IsReservedShortcut(combination) || taken.contains(combination)) {
+            if (available)
+                failed << line;
+            continue;
+        }
+        taken << combination;
         *fields[i] = THotKeyGrabs::AtomOf(setting.AtomName);
-        // A combination another program holds is left to it, without a word.
-        FHotKeyGrabs->Grab(*fields[i], combination);
+        if (!FHotKeyGrabs->Grab(*fields[i], combination)) {
+            *fields[i] = 0;
+            if (available)
+                failed << line;
+        }
     }
+    return failed;
 }
 
 void TwMain::UnregisterHotKeys() {

@@ -18,11 +18,12 @@ struct THotKeySetting {
     const char* DefaultText; // display text of the default combination
     const char* AtomName;    // identifier of the shortcut
     const char* Command;     // copy command it runs
+    const char* Caption;     // what it copies, as the settings dialog names it
 };
 inline constexpr THotKeySetting kHotKeySettings[3] = {
-    {"LoginShortcut", "Strg+Alt+U", "tresafeHotKeyUser", "acCopyUser"},
-    {"PasswordShortcut", "Strg+Alt+P", "tresafeHotKeyPassword", "acCopyPassword"},
-    {"ReferenceShortcut", "Strg+Alt+R", "tresafeHotKeyReference", "acCopyReference"},
+    {"LoginShortcut", "Strg+Alt+U", "tresafeHotKeyUser", "acCopyUser", "Login/User-ID"},
+    {"PasswordShortcut", "Strg+Alt+P", "tresafeHotKeyPassword", "acCopyPassword", "Passwort"},
+    {"ReferenceShortcut", "Strg+Alt+R", "tresafeHotKeyReference", "acCopyReference", "Referenz-Nr."},
 };
 
 // Seconds after which a copied secret leaves the clipboard (user file); 0 = never.

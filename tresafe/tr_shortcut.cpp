@@ -1,5 +1,8 @@
 #include "tr_shortcut.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct TNamedKey {
@@ -98,4 +101,22 @@ bool IsTypingKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     // keys away from every other program.
     return IsCharacterKey(key) || key == Qt::Key_Space || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
            key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool IsReservedShortcut(QKeyCombination combination) {
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & kShortcutModifiers;
+    const Qt::Key key = combination.key();
+    if (modifiers == Qt::ControlModifier) {
+        constexpr Qt::Key kEditing[] = {Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_Z, Qt::Key_Y,
+                                        Qt::Key_A, Qt::Key_S, Qt::Key_F, Qt::Key_P, Qt::Key_N,
+                                        Qt::Key_O, Qt::Key_W, Qt::Key_Q, Qt::Key_Insert};
+        return std::find(std::begin(kEditing), std::end(kEditing), key) != std::end(kEditing);
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return key == Qt::Key_V;
+    if (modifiers == Qt::ShiftModifier)
+        return key == Qt::Key_Insert;
+    if (modifiers == Qt::AltModifier)
+        return key == Qt::Key_F4 || key == Qt::Key_Tab;
+    return false;
 }

@@ -22,3 +22,9 @@ QKeyCombination TextToShortCut(const QString& text);
 // Keys that type text (letters, digits, punctuation, the number pad's digits
 // and signs, Space, Tab, Enter): without Ctrl or Alt they never become a shortcut.
 bool IsTypingKey(Qt::Key key, Qt::KeyboardModifiers modifiers);
+
+// Combinations other programs need for editing and window handling (copy,
+// paste, undo, save, close, switching windows ...): grabbed for the whole
+// desktop they would stop working everywhere else, so none may become one of
+// ours.
+bool IsReservedShortcut(QKeyCombination combination);

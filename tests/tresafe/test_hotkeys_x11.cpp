@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QProcess>
@@ -52,12 +53,14 @@ int RunTarget(const char* kind) {
     return QApplication::exec();
 }
 
-int RunSecondInstance() {
+int RunSecondInstance(bool hold) {
     THotKeyGrabs grabs;
     const bool grabbed = grabs.Grab(THotKeyGrabs::AtomOf("tresafeHotKeyPassword"),
                                     QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P));
     std::printf(grabbed ? "grabbed\n" : "refused\n");
-    return 0;
+    std::fflush(stdout);
+    // Holding, it keeps the combination until it is ended.
+    return hold ? QApplication::exec() : 0;
 }
 
 // ---- helpers of the test ----
@@ -113,6 +116,7 @@ class TestHotKeys : public QObject {
     Q_OBJECT
 private slots:
     void pasteIntoOtherProgram();
+    void settingsDialogSuspendsAndReports();
 };
 
 void TestHotKeys::pasteIntoOtherProgram() {
@@ -167,12 +171,88 @@ void TestHotKeys::pasteIntoOtherProgram() {
     QCOMPARE(SecondInstance(), QStringLiteral("grabbed"));
 }
 
+// The settings dialog releases our grabs while it is open, so that the
+// shortcut pressed into a capture field is recorded and nothing is pasted;
+// a combination another program holds is reported when Ok registers it.
+void TestHotKeys::settingsDialogSuspendsAndReports() {
+    TWindowFixture fixture;
+    fixture.User().WriteString("Options", "Shortcuts", "1");
+    auto window = fixture.Create();
+    window->show();
+    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QCOMPARE(SecondInstance(), QStringLiteral("refused"));
+
+    QString secondWhileOpen, afterP, afterU;
+    {
+        TwOptions dialog(*window, window.get());
+        QTimer::singleShot(0, [&] {
+            // A failed check leaves early: the dialog must not be left waiting.
+            struct TClose {
+                QDialog& Dialog;
+                ~TClose() {
+                    if (Dialog.isVisible())
+                        Dialog.reject();
+                }
+            } close{dialog};
+            secondWhileOpen = SecondInstance();
+            dialog.pgOptionen->setCurrentIndex(dialog.pgOptionen->count() - 1);
+            dialog.activateWindow();
+            dialog.edPasswordShortcut->setFocus();
+            QTest::keyClick(dialog.edPasswordShortcut, Qt::Key_Backspace);
+            // Our own shortcuts, pressed as a person would, are recorded.
+            PressKeys("ctrl+alt+p");
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.edPasswordShortcut->text(), QStringLiteral("Strg+Alt+P"), 3000);
+            afterP = dialog.edPasswordShortcut->text();
+            PressKeys("ctrl+alt+u");
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.edPasswordShortcut->text(), QStringLiteral("Strg+Alt+U"), 3000);
+            afterU = dialog.edPasswordShortcut->text();
+            // Nothing was run behind the field's back (a paste would arrive as Strg+V).
+            Wait(300);
+            afterU = dialog.edPasswordShortcut->text();
+            dialog.btCancel->click();
+        });
+        QVERIFY(!dialog.EditSettings());
+    }
+    QCOMPARE(secondWhileOpen, QStringLiteral("grabbed"));
+    QCOMPARE(afterP, QStringLiteral("Strg+Alt+P"));
+    QCOMPARE(afterU, QStringLiteral("Strg+Alt+U"));
+    // Cancelled: ours again.
+    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QCOMPARE(SecondInstance(), QStringLiteral("refused"));
+
+    // Another program takes Strg+Alt+P while the dialog is open: Ok reports
+    // that it could not be registered, and the others are in place.
+    QProcess holder;
+    QString held;
+    TDialogScript boxes;
+    boxes.Button(mrOk);
+    {
+        TwOptions dialog(*window, window.get());
+        QTimer::singleShot(0, [&] {
+            holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold")});
+            if (holder.waitForReadyRead(10000))
+                held = QString::fromLocal8Bit(holder.readAllStandardOutput()).trimmed();
+            dialog.btOk->click();
+        });
+        QVERIFY(dialog.EditSettings());
+    }
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(held, QStringLiteral("grabbed"));
+    QCOMPARE(boxes.Headlines, QStringList{"Tastenkombinationen"});
+    QVERIFY2(boxes.Texts.value(0).contains("Strg+Alt+P (Passwort)"), qPrintable(boxes.Texts.value(0)));
+    QCOMPARE(window->PasswordHotKey(), 0u);
+    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->UserHotKey()));
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "--target") == 0)
         return RunTarget(argv[2]);
     if (argc > 1 && std::strcmp(argv[1], "--second") == 0)
-        return RunSecondInstance();
+        return RunSecondInstance(false);
+    if (argc > 1 && std::strcmp(argv[1], "--hold") == 0)
+        return RunSecondInstance(true);
     TestHotKeys test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,6 @@
 // The settings dialog on real settings files, the capture of shortcut keys,
 // the shortcut texts, administrator defaults and the clipboard countdown.
+#include "mw_script.h"
 #include "tl_ini.h"
 #include "tr_clipboard.h"
 #include "tr_host.h"
@@ -44,9 +45,10 @@ public:
         return true;
     }
     void UnregisterHotKeys() override { Calls << "Unregister"; }
-    void RegisterHotKeys() override {
+    QStringList RegisterHotKeys() override {
         Calls << "Register";
         RegisteredWith = User.ReadBool("Options", "Shortcuts", false);
+        return Refused;
     }
     QString HotKeysUnavailableReason() const override { return Reason; }
     QString ProgramFile() const override { return QStringLiteral("/opt/tresoria/tresafe"); }
@@ -57,6 +59,8 @@ public:
     QStringList Calls;
     bool RegisteredWith = false;
     QString Reason;
+    // What RegisterHotKeys reports as not registered.
+    QStringList Refused;
 };
 
 } // namespace
@@ -71,6 +75,10 @@ private slots:
     void captureRules_data();
     void captureRules();
     void escapeCancels();
+    void shortcutsOthersNeedOrTwiceRefused_data();
+    void shortcutsOthersNeedOrTwiceRefused();
+    void hotKeysSuspendedWhileOpen();
+    void refusedRegistrationReported();
     void loadShowsStoredValues();
     void inactivityOffStoresFifteen();
     void doubleClickActionOneStoresZero();
@@ -173,6 +181,117 @@ void TestOptions::escapeCancels() {
     QTest::keyClick(dialog.edLoginShortcut, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
+}
+
+void TestOptions::shortcutsOthersNeedOrTwiceRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("message"); // empty: taken
+    const auto othersNeed = [](const QString& text, const QString& command) {
+        return QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" brauchen andere Programme zum "
+                              "Bearbeiten oder für ihre Fenster. Wählen Sie eine andere, zum Beispiel mit Strg+Alt.")
+            .arg(text, command);
+    };
+    for (const char letter : QByteArray("CVXZYASFPNOWQ"))
+        QTest::newRow(qPrintable(QStringLiteral("Strg+") + QChar(letter)))
+            << "edPasswordShortcut" << int(Qt::Key_A + (letter - 'A')) << int(Qt::ControlModifier)
+            << othersNeed(QStringLiteral("Strg+") + QChar(letter), "Passwort");
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Text;
+    } others[] = {{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "Umsch+Strg+V"},
+                  {Qt::Key_Insert, Qt::ShiftModifier, "Umsch+Einfg"},
+                  {Qt::Key_Insert, Qt::ControlModifier, "Strg+Einfg"},
+                  {Qt::Key_F4, Qt::AltModifier, "Alt+F4"},
+                  {Qt::Key_Tab, Qt::AltModifier, "Alt+Tab"}};
+    for (const auto& other : others)
+        QTest::newRow(other.Text) << "edLoginShortcut" << int(other.Key) << int(other.Modifiers)
+                                  << othersNeed(other.Text, "Login/User-ID");
+    QTest::newRow("one combination for two commands")
+        << "edReferenceShortCut" << int(Qt::Key_P) << int(Qt::ControlModifier | Qt::AltModifier)
+        << "Die Tastenkombination \"Strg+Alt+P\" ist für \"Passwort\" und \"Referenz-Nr.\" gewählt. Jede "
+           "Tastenkombination kann nur einen Befehl auslösen.";
+    QTest::newRow("free") << "edPasswordShortcut" << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::AltModifier)
+                          << "";
+}
+
+void TestOptions::shortcutsOthersNeedOrTwiceRefused() {
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    TFakeSettingsHost host(dir);
+    host.User.WriteBool("Options", "Shortcuts", true);
+    TDialogScript boxes;
+    if (!message.isEmpty())
+        boxes.Button(mrOk);
+    TwOptions dialog(host, nullptr);
+    auto* edit = dialog.findChild<TShortcutEdit*>(field);
+    QVERIFY(edit);
+    const QString before = edit->text();
+    QString recorded;
+    bool stayedOpen = false;
+    QWidget* focused = nullptr;
+    QWidget* page = nullptr;
+    QTimer::singleShot(0, [&] {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        recorded = edit->text();
+        dialog.pgOptionen->setCurrentIndex(0);
+        dialog.btOk->click();
+        stayedOpen = dialog.isVisible();
+        focused = dialog.focusWidget();
+        page = dialog.pgOptionen->currentWidget();
+        if (dialog.isVisible())
+            dialog.btCancel->click();
+    });
+    QCOMPARE(dialog.EditSettings(), message.isEmpty());
+    QCOMPARE(boxes.Texts, message.isEmpty() ? QStringList() : QStringList{message});
+    if (message.isEmpty())
+        return;
+    // Refused: still open on the Tastatur page, the field focused; nothing stored.
+    QVERIFY(recorded != before);
+    QVERIFY(stayedOpen);
+    QCOMPARE(focused, static_cast<QWidget*>(edit));
+    QVERIFY(page && page->isAncestorOf(edit));
+    QVERIFY(!TIniFile(host.User.FileName()).ValueExists("Options", "PasswordShortcut"));
+}
+
+// While the dialog is open the program's own shortcut keys are released: one
+// pressed into a capture field is recorded, not run. They come back on
+// "Abbrechen" as on "Ok".
+void TestOptions::hotKeysSuspendedWhileOpen() {
+    QTemporaryDir dir;
+    TFakeSettingsHost host(dir);
+    for (bool ok : {false, true}) {
+        host.Calls.clear();
+        TwOptions dialog(host, nullptr);
+        QStringList whileOpen;
+        QTimer::singleShot(0, [&] {
+            whileOpen = host.Calls;
+            (ok ? dialog.btOk : dialog.btCancel)->click();
+        });
+        QCOMPARE(dialog.EditSettings(), ok);
+        QCOMPARE(whileOpen, QStringList{"Unregister"});
+        QCOMPARE(host.Calls.last(), QStringLiteral("Register"));
+        QCOMPARE(host.Calls.count("Register"), 1);
+    }
+}
+
+void TestOptions::refusedRegistrationReported() {
+    QTemporaryDir dir;
+    TFakeSettingsHost host(dir);
+    host.Refused = QStringList{"Strg+Alt+P (Passwort)"};
+    TDialogScript boxes;
+    boxes.Button(mrOk);
+    TwOptions dialog(host, nullptr);
+    QTimer::singleShot(0, [&] { dialog.btOk->click(); });
+    QVERIFY(dialog.EditSettings());
+    QCOMPARE(boxes.Headlines, QStringList{"Tastenkombinationen"});
+    QVERIFY2(boxes.Texts.value(0).contains("\n\nStrg+Alt+P (Passwort)\n\n"), qPrintable(boxes.Texts.value(0)));
 }
 
 void TestOptions::loadShowsStoredValues() {

@@ -1,6 +1,7 @@
 #include "tr_opt.h"
 
 #include "tl_ini.h"
+#include "tl_msgbx.h"
 #include "tr_dlgframe.h"
 #include "tr_filetype.h"
 #include "tr_host.h"
@@ -65,6 +66,10 @@ template <typename TLayout> TLayout* AddPage(QTabWidget* tabs, const QString& ca
     return layout;
 }
 
+} // namespace
+
+namespace {
+void ReportRefusedHotKeys(const QStringList& refused);
 } // namespace
 
 // ---- TShortcutEdit ----
@@ -159,7 +164,7 @@ TwOptions::TwOptions(TSettingsHost& host, QWidget* owner) : QDialog(owner), FHos
     pgOptionen->setMinimumWidth(400);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btOk, &QPushButton::clicked, this, &TwOptions::OkClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbTimerAktiv, &QCheckBox::toggled, this, &TwOptions::ApplyTimerRule);
     connect(cbSystemShortcuts, &QCheckBox::toggled, this, &TwOptions::ApplyShortcutRule);
@@ -410,17 +415,83 @@ void TwOptions::StoreSettings() {
     }
     // The shortcuts follow what is stored now, also when a file refused a write.
     FHost.UnregisterHotKeys();
-    FHost.RegisterHotKeys();
+    const QStringList refused = FHost.RegisterHotKeys();
+    if (!refused.isEmpty())
+        ReportRefusedHotKeys(refused);
     if (failure)
         std::rethrow_exception(failure);
 }
 
+namespace {
+// Told once the dialog has registered the shortcut keys: a combination that
+// silently did nothing would look like a broken program.
+void ReportRefusedHotKeys(const QStringList& refused) {
+    ShowMessageBox(QStringLiteral("Tastenkombinationen"),
+                   QStringLiteral("Diese Tastenkombinationen konnten nicht eingerichtet werden, weil ein anderes "
+                                  "Programm sie bereits belegt oder andere Programme sie brauchen:\n\n%1\n\n"
+                                  "Wählen Sie unter Einstellungen, Tastatur eine andere Kombination.")
+                       .arg(refused.join(u'\n')),
+                   mkWarning, mbOK);
+}
+} // namespace
+
 bool TwOptions::EditSettings() {
     LoadSettings();
-    if (exec() != QDialog::Accepted)
+    // A global shortcut of ours pressed into the capture field would run
+    // (and paste a secret) instead of being recorded.
+    FHost.UnregisterHotKeys();
+    if (exec() != QDialog::Accepted) {
+        const QStringList refused = FHost.RegisterHotKeys();
+        if (!refused.isEmpty())
+            ReportRefusedHotKeys(refused);
         return false;
+    }
     StoreSettings();
     return true;
+}
+
+bool TwOptions::CheckShortcuts() {
+    if (!cbSystemShortcuts->isChecked())
+        return true;
+    TShortcutEdit* edits[3] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut};
+    QString problem;
+    TShortcutEdit* field = nullptr;
+    for (int i = 0; i < 3 && !field; ++i) {
+        const QKeyCombination combination = TextToShortCut(edits[i]->text());
+        if (combination.key() == Qt::Key(0))
+            continue;
+        const QString caption = QString::fromUtf8(kHotKeySettings[i].Caption);
+        const QString text = ShortCutToText(combination);
+        if (IsReservedShortcut(combination)) {
+            problem = QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" brauchen andere Programme zum "
+                                     "Bearbeiten oder für ihre Fenster. Wählen Sie eine andere, zum Beispiel "
+                                     "mit Strg+Alt.")
+                          .arg(text, caption);
+            field = edits[i];
+            break;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (TextToShortCut(edits[j]->text()) != combination)
+                continue;
+            problem = QStringLiteral("Die Tastenkombination \"%1\" ist für \"%2\" und \"%3\" gewählt. Jede "
+                                     "Tastenkombination kann nur einen Befehl auslösen.")
+                          .arg(text, QString::fromUtf8(kHotKeySettings[j].Caption), caption);
+            field = edits[i];
+            break;
+        }
+    }
+    if (!field)
+        return true;
+    ShowMessageBox(QStringLiteral("Tastenkombinationen"), problem, mkWarning, mbOK);
+    pgOptionen->setCurrentIndex(pgOptionen->indexOf(field->parentWidget()->parentWidget()));
+    field->setFocus();
+    field->selectAll();
+    return false;
+}
+
+void TwOptions::OkClicked() {
+    if (CheckShortcuts())
+        accept();
 }
 
 void TwOptions::showEvent(QShowEvent* event) {

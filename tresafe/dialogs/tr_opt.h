@@ -39,9 +39,12 @@ public:
 
     // Loads the controls, shows the dialog and, after "Ok", stores the values
     // and registers the global shortcut keys anew. True exactly after "Ok".
+    // While it is open the program's own global shortcut keys are released,
+    // so that pressing one records it instead of running it.
     bool EditSettings();
 
-    // The two halves of EditSettings, for the tests.
+    // The two halves of EditSettings, for the tests. StoreSettings reports
+    // combinations that could not be registered in a message.
     void LoadSettings();
     void StoreSettings();
 
@@ -87,6 +90,10 @@ private:
     void ApplyTimerRule();
     void ApplyShortcutRule();
     void WriteValues();
+    // Ok: the shortcut keys must be ones this program may take for the whole
+    // desktop, and each may start one command only.
+    void OkClicked();
+    bool CheckShortcuts();
 
     TSettingsHost& FHost;
     QWidget* FOwner;
