@@ -419,6 +419,16 @@ QString TtvIniFile::UserConfigFolder() {
     return JoinPath(QDir::homePath(), QStringLiteral(".config"));
 }
 
+QString TtvIniFile::EnsureUserConfigFolder() {
+    const QString base = UserConfigFolder();
+    if (QFileInfo(base).isDir())
+        return base;
+    if (!QDir().mkpath(base))
+        return {};
+    QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return base;
+}
+
 QString TtvIniFile::ProgramIniName() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     return JoinPath(program.absolutePath(), program.completeBaseName() + QStringLiteral(".ini"));
@@ -431,8 +441,10 @@ TtvIniFile::TtvIniFile(const QString& fileName, TtvIniFileOptions options)
     : TIniFile([&] {
           QString name = (options & ioProgramName) ? ProgramIniName() : fileName;
           if (options & ioPerUserFolder) {
-              const QString base = UserConfigFolder();
-              if (QFileInfo(base).isDir()) {
+              // On the very first start the folder may not exist yet; the
+              // user's settings still belong there, never beside the program.
+              const QString base = EnsureUserConfigFolder();
+              if (!base.isEmpty()) {
                   const QString folder = JoinPath(base, QLatin1String(kMakerFolder));
                   // A failure shows only when the file is written.
                   QDir().mkpath(folder);

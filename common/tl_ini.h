@@ -110,6 +110,9 @@ public:
 
     // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
     static QString UserConfigFolder();
+    // UserConfigFolder, created (owner only) when a fresh account has none
+    // yet; empty when it is not there and cannot be made.
+    static QString EnsureUserConfigFolder();
     // The program file's path with its extension replaced by (or extended with) ".ini".
     static QString ProgramIniName();
 };

@@ -110,7 +110,7 @@ public:
     // empty name keeps the current style (and stores nothing).
     bool ActivateTheme(const QString& name, bool store) override;
     // Global shortcut keys (tr_main_hotkeys.cpp).
-    void RegisterHotKeys() override;
+    QStringList RegisterHotKeys() override;
     void UnregisterHotKeys() override;
     QString HotKeysUnavailableReason() const override;
     QString ProgramFile() const override;
@@ -238,6 +238,11 @@ private:
     // The timeout's save-and-close, and its wait for open dialogs to return.
     void CloseInactiveDocument();
     void FinishTimeout();
+    // The welcome page's line after the inactivity timeout closed a document.
+    static QString TimeoutNotice(const QString& fileName, int minutes, bool modified, bool saved);
+    // Puts the document's file at the top of the recent files when a save
+    // gave it another name than previousName.
+    void NoteSavedUnder(const QString& previousName);
 
     std::unique_ptr<TwDocument> FDocument;
     TDoubleClickAction FDoubleClickAction = dcEditKey;

@@ -11,6 +11,7 @@
 #include "tr_document.h"
 #include "tr_filelock.h"
 #include "tr_keylist.h"
+#include "tr_pages.h"
 #include "tr_strings.h"
 #include "tr_tanlist.h"
 #include "tr_wipe.h"
@@ -231,6 +232,14 @@ bool TwMain::ConfirmSaveFormat() {
     }
 }
 
+void TwMain::NoteSavedUnder(const QString& previousName) {
+    // A file saved under a new name is the one the user comes back to.
+    if (FileName().isEmpty() || FileName() == previousName)
+        return;
+    FRecentFiles.Add(QFileInfo(FileName()).absoluteFilePath());
+    RebuildRecentMenus();
+}
+
 bool TwMain::SaveFile() {
     if (FileName().isEmpty())
         return SaveFileAs();
@@ -238,12 +247,15 @@ bool TwMain::SaveFile() {
         ResetInactivity();
         return false;
     }
+    const QString previousName = FileName();
     try {
         FDocument->Save();
     } catch (...) {
         UpdateActions();
         throw;
     }
+    // Saving an old ".key" file writes the ".trl" file beside it.
+    NoteSavedUnder(previousName);
     UpdateActions();
     ResetInactivity();
     return true;
@@ -273,6 +285,7 @@ bool TwMain::SaveFileAs() {
         UpdateActions();
         throw;
     }
+    NoteSavedUnder(QString());
     // The copy is the document's file now, and it was just written.
     if (IsReadOnly() && !IsReadOnlyFile(FileName()))
         FDocument->SetReadOnly(false);
@@ -470,17 +483,35 @@ void TwMain::FinishTimeout() {
         CloseInactiveDocument();
 }
 
+QString TwMain::TimeoutNotice(const QString& fileName, int minutes, bool modified, bool saved) {
+    const QString file = fileName.isEmpty() ? QStringLiteral("Die neue, noch nie gespeicherte Datei")
+                                            : QStringLiteral("Die Datei %1").arg(QFileInfo(fileName).fileName());
+    QString text = QStringLiteral("%1 wurde nach %2 %3 ohne Eingabe geschlossen.")
+                       .arg(file, QString::number(minutes),
+                            minutes == 1 ? QStringLiteral("Minute") : QStringLiteral("Minuten"));
+    if (modified)
+        text += saved ? QStringLiteral(" Ihre Änderungen wurden vorher gespeichert.")
+                      : QStringLiteral(" Ihre ungespeicherten Änderungen wurden verworfen.");
+    return text;
+}
+
 void TwMain::CloseInactiveDocument() {
     FInTimeout = true;
     struct TLeave {
         bool& flag;
         ~TLeave() { flag = false; }
     } leave{FInTimeout};
+    // The person comes back to the welcome page and must learn why, without
+    // a box to click away: the page says it once.
+    const bool modified = Keys().Modified();
+    FStartPages->SetNotice(TimeoutNotice(FileName(), FInactivity.TimeoutMinutes(), modified,
+                                         modified && FSaveInactiveFiles && !FileName().isEmpty()));
     try {
         FDocument->TimeoutClose(FSaveInactiveFiles);
     } catch (...) {
         // Closing now would drop the changes the save was meant to keep;
         // the countdown starts again after the error report.
+        FStartPages->SetNotice(QString());
         ResetInactivity();
         throw;
     }

@@ -78,6 +78,8 @@ void TStartPages::ShowStartPage() {
 
 void TStartPages::LoadPage(const QString& name) {
     FView.LoadPage(name);
+    if (name == u"HT_HOME")
+        FNotice.clear();
 }
 
 void TStartPages::PrintKey(const TSecret& key, QPrinter& printer) {
@@ -124,6 +126,10 @@ QString TStartPages::IncludeText(const QString& name) {
         return KeyField(lower);
     if (lower == u"program_version")
         return Escape(FHost.ProgramVersion());
+    if (lower == u"timeoutnotice")
+        return FNotice.isEmpty() || open ? QString()
+                                         : Paragraph(QStringLiteral("indent"),
+                                                     QStringLiteral("<b>") + Escape(FNotice) + QStringLiteral("</b>"));
     if (lower == u"passwordhealth")
         return open ? HealthLine() : QString();
     return {};

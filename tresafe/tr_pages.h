@@ -24,6 +24,9 @@ public:
     void ShowStartPage();
     // Loads a template by its resource name; an unknown name changes nothing.
     void LoadPage(const QString& name);
+    // A line the welcome page shows once, on its next load (what the
+    // inactivity timeout did to the document); empty for none.
+    void SetNotice(const QString& text) { FNotice = text; }
     // Fills the print page "HT_KEY" with the key's data and prints it. The page
     // stays in the view until the next ShowStartPage.
     void PrintKey(const TSecret& key, QPrinter& printer);
@@ -63,4 +66,5 @@ private:
     THealthJob* FHealth;
     // Keys the report would list, for the next load of the page; -1 when unknown.
     int FHealthCount = -1;
+    QString FNotice;
 };

@@ -56,8 +56,8 @@ QString ProgramSettingsPath() {
     const QFileInfo info(beside);
     if (info.exists() ? IsWritable(beside) : IsWritable(info.absolutePath()))
         return beside;
-    const QString base = TtvIniFile::UserConfigFolder();
-    if (!QFileInfo(base).isDir())
+    const QString base = TtvIniFile::EnsureUserConfigFolder();
+    if (base.isEmpty())
         return beside;
     const QString folder = JoinPath(base, QLatin1String(TtvIniFile::kMakerFolder));
     QDir().mkpath(folder);

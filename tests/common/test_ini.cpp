@@ -220,8 +220,15 @@ void TestIniFile::PerUserFolder() {
         TtvIniFile named(FDir.filePath("elsewhere/tresafe.ini"), ioPerUserFolder);
         QCOMPARE(named.FileName(), config + "/tolvane/tresafe.ini");
     }
-    // Without the configuration folder the file stays where it was named.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.filePath("does-not-exist")));
+    // A fresh account has no configuration folder yet: it is made (for the
+    // owner only) and the file goes there, not beside the program.
+    const QString fresh = FDir.filePath("fresh/config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh));
+    QCOMPARE(TtvIniFile(true).FileName(), fresh + "/tolvane/" + QFileInfo(TtvIniFile::ProgramIniName()).fileName());
+    QCOMPARE(QFileInfo(fresh).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // Only a folder that cannot be made leaves the file where it was named.
+    SetContent(FDir.filePath("plain-file"), "x");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.filePath("plain-file/config")));
     QCOMPARE(TtvIniFile(true).FileName(), TtvIniFile::ProgramIniName());
     QCOMPARE(TtvIniFile(false).FileName(), TtvIniFile::ProgramIniName());
     QVERIFY(TtvIniFile::ProgramIniName().endsWith("/common_test_ini.ini"));

@@ -42,6 +42,8 @@ private slots:
     void clearRecentFiles();
     void timeout_data();
     void timeout();
+    void timeoutTellsOnWelcomePage_data();
+    void timeoutTellsOnWelcomePage();
     void timeoutClosesDialogsAndDocument_data();
     void timeoutClosesDialogsAndDocument();
     void timeoutClosesDocumentWithoutKeys();
@@ -179,6 +181,11 @@ void TestLifecycle::newDocument() {
     QVERIFY(script.Done());
     QCOMPARE(script.FileTitles, QStringList{"Datei speichern"});
     QVERIFY(!window->IsFileOpen());
+    // The new file heads the recent files, in the Datei menu too.
+    QCOMPARE(window->RecentFiles().value(0), name);
+    auto* item = window->findChild<QAction*>("mruFileList0");
+    QVERIFY(item);
+    QCOMPARE(item->text(), "&1 " + name);
     // A new document is sealed from its first save on, without a question.
     QVERIFY(!script.Headlines.contains("Neues Dateiformat"));
     TSecretList saved;
@@ -219,10 +226,15 @@ void TestLifecycle::saveAsAnyNameThenSave() {
     QVERIFY(window->SaveFileAs());
     QCOMPARE(KeyCountOf(fixture.Path("x.txt")), 1); // a key file, whatever the name says
     QCOMPARE(window->FileName(), fixture.Path("x.txt"));
+    QCOMPARE(window->RecentFiles(), (QStringList{fixture.Path("x.txt"), bank}));
     QVERIFY(window->SaveFile());
     QCOMPARE(KeyCountOf(fixture.Path("x.trl")), 1);
-    // Saving does not touch the list of recent files.
-    QCOMPARE(window->RecentFiles(), QStringList{bank});
+    // Each save under a new name puts that name at the top; a save under the
+    // same name changes nothing.
+    const QStringList recent{fixture.Path("x.trl"), fixture.Path("x.txt"), bank};
+    QCOMPARE(window->RecentFiles(), recent);
+    QVERIFY(window->SaveFile());
+    QCOMPARE(window->RecentFiles(), recent);
 }
 
 void TestLifecycle::backups() {
@@ -472,6 +484,57 @@ void TestLifecycle::timeout() {
     window->Inactivity().Tick();
     QVERIFY(!window->IsFileOpen());
     QCOMPARE(window->StatusText(2), QString());
+}
+
+void TestLifecycle::timeoutTellsOnWelcomePage_data() {
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("saveSetting");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("keysInFile");
+    QTest::newRow("unchanged") << 5 << false << false
+                               << "Die Datei Bank.trl wurde nach 5 Minuten ohne Eingabe geschlossen." << 2;
+    QTest::newRow("changes discarded") << 5 << false << true
+                                       << "Die Datei Bank.trl wurde nach 5 Minuten ohne Eingabe geschlossen. "
+                                          "Ihre ungespeicherten Änderungen wurden verworfen."
+                                       << 2;
+    QTest::newRow("changes saved") << 1 << true << true
+                                   << "Die Datei Bank.trl wurde nach 1 Minute ohne Eingabe geschlossen. "
+                                      "Ihre Änderungen wurden vorher gespeichert."
+                                   << 1;
+}
+
+// The person comes back to the welcome page: it says once, without a box,
+// what the timeout did.
+void TestLifecycle::timeoutTellsOnWelcomePage() {
+    QFETCH(int, minutes);
+    QFETCH(bool, saveSetting);
+    QFETCH(bool, changed);
+    QFETCH(QString, notice);
+    QFETCH(int, keysInFile);
+    TWindowFixture fixture;
+    fixture.KeepOldFormat();
+    fixture.Program().WriteInteger("Security", "CloseInactiveFiles", minutes);
+    fixture.Program().WriteBool("Security", "SaveInactiveFiles", saveSetting);
+    const QString bank = fixture.Path("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    auto window = fixture.Create();
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    if (changed)
+        window->Keys().Delete(1);
+    TDialogScript script;
+    fixture.Now = fixture.Now.addSecs(minutes * 60 + 1);
+    window->Inactivity().Tick();
+    QVERIFY(!window->IsFileOpen());
+    QCOMPARE(script.Headlines, QStringList());
+    auto* view = window->findChild<THtmlView*>("hvKeys");
+    QVERIFY(view);
+    QCOMPARE(view->PageName(), QStringLiteral("HT_HOME"));
+    QVERIFY2(view->toPlainText().contains(notice), qPrintable(view->toPlainText()));
+    QCOMPARE(KeyCountOf(bank, "geheim1"), keysInFile);
+    // Once: the next time the page is shown it is the plain welcome page.
+    window->ShowStartPage();
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("ohne Eingabe")));
 }
 
 void TestLifecycle::timeoutClosesDialogsAndDocument_data() {

@@ -45,6 +45,7 @@ class TestMain : public QObject {
     Q_OBJECT
 private slots:
     void firstStart();
+    void firstStartWritesUserFile();
     void partialBounds();
     void settingsRoundTrip();
     void recentFilesSettings();
@@ -86,6 +87,29 @@ void TestMain::firstStart() {
     QCOMPARE(window->toolBarArea(window->findChild<QToolBar*>("tbMainMenu")), Qt::TopToolBarArea);
     QCOMPARE(window->CloseInactiveFiles(), 0);
     QVERIFY(!window->BackupFiles() && !window->NetworkLock() && !window->SaveInactiveFiles());
+}
+
+// The very first start of a fresh account: no configuration folder yet. The
+// window's own settings still go to the user's file, never beside the program.
+void TestMain::firstStartWritesUserFile() {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const QString config = dir.filePath("config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const QString beside = TtvIniFile::ProgramIniName();
+    QFile::remove(beside);
+    {
+        TwMain::TOptions options;
+        options.ProgramSettingsFile = dir.filePath("program.ini");
+        TwMain window(options);
+        window.resize(700, 560);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
+    const QString user = config + "/tolvane/" + QFileInfo(beside).fileName();
+    QVERIFY(QFile::exists(user));
+    QCOMPARE(TIniFile(user).ReadInteger("Options", "Width", 0), 700);
+    QVERIFY(!QFile::exists(beside));
+    QCOMPARE(TIniFile(dir.filePath("program.ini")).ReadInteger("Options", "Width", -1), -1);
 }
 
 void TestMain::partialBounds() {
