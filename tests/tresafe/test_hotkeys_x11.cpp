@@ -197,6 +197,7 @@ void TestHotKeys::settingsDialogSuspendsAndReports() {
             secondWhileOpen = SecondInstance();
             dialog.pgOptionen->setCurrentIndex(dialog.pgOptionen->count() - 1);
             dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
             dialog.edPasswordShortcut->setFocus();
             QTest::keyClick(dialog.edPasswordShortcut, Qt::Key_Backspace);
             // Our own shortcuts, pressed as a person would, are recorded.

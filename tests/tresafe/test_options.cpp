@@ -189,8 +189,9 @@ void TestOptions::shortcutsOthersNeedOrTwiceRefused_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("message"); // empty: taken
     const auto othersNeed = [](const QString& text, const QString& command) {
-        return QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" brauchen andere Programme zum "
-                              "Bearbeiten oder für ihre Fenster. Wählen Sie eine andere, zum Beispiel mit Strg+Alt.")
+        return QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" wird von anderen Programmen zum "
+                              "Bearbeiten oder für ihre Fenster gebraucht. Wählen Sie eine andere, zum Beispiel "
+                              "mit Strg+Alt.")
             .arg(text, command);
     };
     for (const char letter : QByteArray("CVXZYASFPNOWQ"))

@@ -463,9 +463,9 @@ bool TwOptions::CheckShortcuts() {
         const QString caption = QString::fromUtf8(kHotKeySettings[i].Caption);
         const QString text = ShortCutToText(combination);
         if (IsReservedShortcut(combination)) {
-            problem = QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" brauchen andere Programme zum "
-                                     "Bearbeiten oder für ihre Fenster. Wählen Sie eine andere, zum Beispiel "
-                                     "mit Strg+Alt.")
+            problem = QStringLiteral("Die Tastenkombination \"%1\" für \"%2\" wird von anderen Programmen "
+                                     "zum Bearbeiten oder für ihre Fenster gebraucht. Wählen Sie eine andere, "
+                                     "zum Beispiel mit Strg+Alt.")
                           .arg(text, caption);
             field = edits[i];
             break;
