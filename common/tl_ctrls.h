@@ -4,8 +4,10 @@
 //
 // Pasting (also by the middle mouse button and by dropping text) replaces the
 // selection with the clipboard text up to its first control character; the
-// result is taken only when the whole new text is valid for the style (see
-// IsValidText), otherwise the field beeps and stays as it was.
+// result is taken when the whole new text is valid for the style (see
+// IsValidText). A date or time pasted over the whole field may also be written
+// the way it is typed ("1.3.2024"): it goes in as if typed key by key when that
+// gives a calendar day. Otherwise the field beeps and stays as it was.
 #pragma once
 
 #include <QDate>
