@@ -5,6 +5,7 @@
 #include "tr_cattree.h"
 #include "tr_clipboard.h"
 #include "tr_hotkeys.h"
+#include "tr_hotkeyservice.h"
 #include "tr_opt.h"
 
 #include <QApplication>
@@ -134,10 +135,10 @@ void TestHotKeys::pasteIntoOtherProgram() {
     QVERIFY(window->UserHotKey() != 0);
     QVERIFY(window->PasswordHotKey() != 0);
     QCOMPARE(window->ReferenceHotKey(), 0u);
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
     // A second instance gets none of them; the first keeps them.
     QCOMPARE(SecondInstance(), QStringLiteral("refused"));
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
 
     {
         // A focused text field takes the password; then the clipboard holds the placeholder.
