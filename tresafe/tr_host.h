@@ -120,6 +120,7 @@ public:
 };
 
 class TtvIniFile;
+class THotKeyService;
 
 // The window's settings as the settings dialog sees them.
 class TSettingsHost {
@@ -142,6 +143,8 @@ public:
     virtual QStringList RegisterHotKeys() = 0;
     // Why global shortcut keys cannot work in this session; empty when they can.
     virtual QString HotKeysUnavailableReason() const = 0;
+    // The shortcut keys' service, for what the desktop bound; nullptr where none runs.
+    virtual THotKeyService* HotKeys() { return nullptr; }
     // The program file, for the desktop registration of the key file type.
     virtual QString ProgramFile() const = 0;
 };

@@ -9,14 +9,13 @@
 #include "tr_codepage.h"
 #include "tr_document.h"
 #include "tr_filetype.h"
-#include "tr_hotkeys.h"
+#include "tr_hotkeyservice.h"
 #include "tr_hrep.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
 #include "tr_pages.h"
 #include "tr_panels.h"
-#include "tr_paste.h"
 #include "tr_settings.h"
 #include "tr_tanlist.h"
 #include "tr_taskbar.h"
@@ -124,11 +123,14 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     ResetInactivity();
     ShowStartPage();
     ShowInfoPage(ipStartPage);
-    FHotKeyGrabs = new THotKeyGrabs(this);
-    connect(FHotKeyGrabs, &THotKeyGrabs::Activated, this, &TwMain::HotKeyPressed);
-    FPaste = new TPasteInjector(this);
+    FHotKeys = THotKeyService::Create(
+        {[this](const QString& key) { return FUserSettings->ReadString(kSectionOptions, key, QString()); },
+         [this](const QString& key, const QString& value) {
+             FUserSettings->WriteString(kSectionOptions, key, value);
+         }});
+    connect(FHotKeys.get(), &THotKeyService::Activated, this, &TwMain::HotKeyPressed);
     TClipboardSecret& clipboard = FKeyList->ClipboardSecret();
-    connect(&clipboard, &TClipboardSecret::TextRead, FPaste, &TPasteInjector::NoteTextRead);
+    connect(&clipboard, &TClipboardSecret::TextRead, FHotKeys.get(), &THotKeyService::ClipboardTextRead);
     connect(&clipboard, &TClipboardSecret::CountdownChanged, this, &TwMain::ShowClipboardCountdown);
     RegisterHotKeys();
 

@@ -33,8 +33,7 @@ class TKeyListPane;
 class TOuterHeader;
 class TStartPages;
 class TwDocument;
-class THotKeyGrabs;
-class TPasteInjector;
+class THotKeyService;
 class TTanListPane;
 class TwTaskbar;
 class TTvProjectInfo;
@@ -121,10 +120,9 @@ public:
     quint32 UserHotKey() const { return FUserHotKey; }
     quint32 PasswordHotKey() const { return FPasswordHotKey; }
     quint32 ReferenceHotKey() const { return FReferenceHotKey; }
-    THotKeyGrabs& HotKeyGrabs() { return *FHotKeyGrabs; }
-    // Runs the copy command of a shortcut and pastes into the focused window
-    // of whatever program has it; the clipboard secret is removed when the
-    // paste was accepted.
+    THotKeyService* HotKeys() override { return FHotKeys.get(); }
+    // Hands the selected key's field of the shortcut to the focused window of
+    // whatever program has it (how depends on the session).
     void HotKeyPressed(quint32 id);
 
     // Status bar panels 0 and 1.
@@ -252,8 +250,7 @@ private:
     quint32 FUserHotKey = 0;
     quint32 FPasswordHotKey = 0;
     quint32 FReferenceHotKey = 0;
-    THotKeyGrabs* FHotKeyGrabs = nullptr;
-    TPasteInjector* FPaste = nullptr;
+    std::unique_ptr<THotKeyService> FHotKeys;
     bool FRefreshPending = false;
     bool FInTimeout = false;
     bool FTimeoutDue = false;

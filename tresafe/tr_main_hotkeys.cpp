@@ -1,23 +1,32 @@
 // The global shortcut keys of the main window: registered from the settings,
-// and a press copies the selected key's field and pastes it into whatever
-// window of another program has the focus.
+// and a press hands the selected key's field to whatever window of another
+// program has the focus.
 #include "tr_main.h"
 
 #include "tl_ini.h"
-#include "tr_hotkeys.h"
+#include "tr_hotkeyservice.h"
 #include "tr_keylist.h"
-#include "tr_paste.h"
 #include "tr_settings.h"
 #include "tr_shortcut.h"
+#include "tr_text.h"
 
 #include <QAction>
+
+namespace {
+
+// What the desktop shows beside a shortcut it lists.
+const char* const kHotKeyDescriptions[3] = {"Login/User-ID des gewählten Schlüssels einfügen",
+                                            "Passwort des gewählten Schlüssels einfügen",
+                                            "Referenz-Nr. des gewählten Schlüssels einfügen"};
+
+} // namespace
 
 QStringList TwMain::RegisterHotKeys() {
     QStringList failed;
     if (!FUserSettings->ReadBool(kSectionOptions, kKeyShortcuts, false))
         return failed;
     // Without X11 nothing can be grabbed; the settings dialog says why.
-    const bool available = THotKeyGrabs::UnavailableReason().isEmpty();
+    const bool available = FHotKeys->UnavailableReason().isEmpty();
     quint32* fields[3] = {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey};
     QList<QKeyCombination> taken;
     for (int i = 0; i < 3; ++i) {
@@ -35,8 +44,11 @@ QStringList TwMain::RegisterHotKeys() {
             continue;
         }
         taken << combination;
-        *fields[i] = THotKeyGrabs::AtomOf(setting.AtomName);
-        if (!FHotKeyGrabs->Grab(*fields[i], combination)) {
+        *fields[i] =
+            FHotKeys->Register(setting.AtomName, QString::fromUtf8(kHotKeyDescriptions[i]), combination);
+        // A combination another program holds leaves no identifier behind.
+        if (*fields[i] != 0 && !FHotKeys->IsRegistered(*fields[i])) {
+            FHotKeys->Unregister(*fields[i]);
             *fields[i] = 0;
             if (available)
                 failed << line;
@@ -49,34 +61,38 @@ void TwMain::UnregisterHotKeys() {
     for (quint32* field : {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey}) {
         if (*field == 0)
             continue;
-        FHotKeyGrabs->Release(*field);
+        FHotKeys->Unregister(*field);
         *field = 0;
     }
 }
 
 QString TwMain::HotKeysUnavailableReason() const {
-    return THotKeyGrabs::UnavailableReason();
+    return FHotKeys->UnavailableReason();
 }
 
 void TwMain::HotKeyPressed(quint32 id) {
     if (id == 0)
         return;
-    const char* command = nullptr;
+    int index = -1;
     if (id == FUserHotKey)
-        command = kHotKeySettings[0].Command;
+        index = 0;
     else if (id == FPasswordHotKey)
-        command = kHotKeySettings[1].Command;
+        index = 1;
     else if (id == FReferenceHotKey)
-        command = kHotKeySettings[2].Command;
+        index = 2;
     else
         return;
-    // A disabled command copies nothing; whatever the clipboard holds is pasted.
-    QAction* action = Action(QLatin1String(command));
-    if (action && action->isEnabled())
-        action->trigger();
     // A shortcut is no activity in this window: the inactivity countdown goes on.
-    FPaste->Paste(FHotKeyGrabs->KeyCodeOf(id), [this](bool accepted) {
-        if (accepted)
-            ClearClipboardSecret();
-    });
+    THotKeyDelivery delivery;
+    QAction* action = Action(QLatin1String(kHotKeySettings[index].Command));
+    delivery.Enabled = action && action->isEnabled();
+    if (delivery.Enabled) {
+        const TSecret* key = Keys().Items(SelectedKeyIndex());
+        delivery.Value = FromAnsi(index == 0   ? key->Login()
+                                  : index == 1 ? key->Password()
+                                               : key->Reference());
+    }
+    delivery.Copy = [this](const QString& value) { CopySecret(value); };
+    delivery.ClearCopy = [this] { ClearClipboardSecret(); };
+    FHotKeys->Deliver(id, std::move(delivery));
 }

@@ -249,6 +249,8 @@ void TwTaskbar::Open(const QString& caption) {
     // The window manager reads type and states when the window is mapped.
     MarkAsDockWindow(this);
     FollowScreen();
+    // Where no window type was set (Wayland) the native window does not exist yet.
+    winId();
     connect(windowHandle(), &QWindow::screenChanged, this, &TwTaskbar::FollowScreen);
     Place();
     show();

@@ -5,6 +5,7 @@
 #include "tr_cattree.h"
 #include "tr_clipboard.h"
 #include "tr_hotkeys.h"
+#include "tr_hotkeyservice.h"
 #include "tr_opt.h"
 
 #include <QApplication>
@@ -138,10 +139,10 @@ void TestHotKeys::pasteIntoOtherProgram() {
     QVERIFY(window->UserHotKey() != 0);
     QVERIFY(window->PasswordHotKey() != 0);
     QCOMPARE(window->ReferenceHotKey(), 0u);
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
     // A second instance gets none of them; the first keeps them.
     QCOMPARE(SecondInstance(), QStringLiteral("refused"));
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
 
     {
         // A focused text field takes the password; then the clipboard holds the placeholder.
@@ -179,7 +180,7 @@ void TestHotKeys::settingsDialogSuspendsAndReports() {
     fixture.User().WriteString("Options", "Shortcuts", "1");
     auto window = fixture.Create();
     window->show();
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
     QCOMPARE(SecondInstance(), QStringLiteral("refused"));
 
     QString secondWhileOpen, afterP, afterU;
@@ -218,7 +219,7 @@ void TestHotKeys::settingsDialogSuspendsAndReports() {
     QCOMPARE(afterP, QStringLiteral("Strg+Alt+P"));
     QCOMPARE(afterU, QStringLiteral("Strg+Alt+U"));
     // Cancelled: ours again.
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->PasswordHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->PasswordHotKey()));
     QCOMPARE(SecondInstance(), QStringLiteral("refused"));
 
     // Another program takes Strg+Alt+P while the dialog is open: Ok reports
@@ -243,7 +244,7 @@ void TestHotKeys::settingsDialogSuspendsAndReports() {
     QCOMPARE(boxes.Headlines, QStringList{"Tastenkombinationen"});
     QVERIFY2(boxes.Texts.value(0).contains("Strg+Alt+P (Passwort)"), qPrintable(boxes.Texts.value(0)));
     QCOMPARE(window->PasswordHotKey(), 0u);
-    QVERIFY(window->HotKeyGrabs().IsGrabbed(window->UserHotKey()));
+    QVERIFY(window->HotKeys()->IsRegistered(window->UserHotKey()));
 }
 
 int main(int argc, char** argv) {

@@ -5,6 +5,8 @@
 #include "tr_dlgframe.h"
 #include "tr_filetype.h"
 #include "tr_host.h"
+#include "tr_hotkeybindings.h"
+#include "tr_hotkeyservice.h"
 #include "tr_placement.h"
 #include "tr_settings.h"
 #include "tr_shortcut.h"
@@ -301,6 +303,9 @@ void TwOptions::BuildKeyboardPage() {
     txHotKeysUnavailable->setObjectName(QStringLiteral("txHotKeysUnavailable"));
     txHotKeysUnavailable->setWordWrap(true);
     grid->addWidget(txHotKeysUnavailable, 4, 0, 1, 2);
+    // Desktops that keep the shortcuts themselves show what they made of ours.
+    if (THotKeyService* service = FHost.HotKeys(); service && service->ListsBindings())
+        grid->addWidget(new THotKeyBindingsView(*service), 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 }
 
