@@ -222,6 +222,7 @@ bool TwMain::ConfirmSaveFormat() {
                            mbYesNoCancel)) {
     case mrYes:
         FDocument->AnswerFormatQuestion(true);
+        OfferPasswordChange();
         return true;
     case mrNo:
         FDocument->AnswerFormatQuestion(false);
@@ -229,6 +230,17 @@ bool TwMain::ConfirmSaveFormat() {
     default:
         return false;
     }
+}
+
+void TwMain::OfferPasswordChange() {
+    // Sealing protects this file from now on, not the copies of its old form
+    // that are already elsewhere: they hold the master password readable.
+    auto box = CreateMessageBox(LoadStr(kStrOldCopiesHead), LoadStr(kStrOldCopiesText), mmMessage, mkInformation,
+                                mbYesNo, 0, -1, -1);
+    box->SetButtonCaption(mrYes, LoadStr(kStrOldCopiesChange));
+    box->SetButtonCaption(mrNo, LoadStr(kStrOldCopiesLater));
+    if (box->Execute() == mrYes)
+        ChangeMasterPassword();
 }
 
 bool TwMain::SaveFile() {
@@ -239,7 +251,10 @@ bool TwMain::SaveFile() {
         return false;
     }
     try {
-        FDocument->Save();
+        if (!FDocument->Save()) {
+            UpdateActions();
+            return false;
+        }
     } catch (...) {
         UpdateActions();
         throw;
@@ -477,7 +492,12 @@ void TwMain::CloseInactiveDocument() {
         ~TLeave() { flag = false; }
     } leave{FInTimeout};
     try {
-        FDocument->TimeoutClose(FSaveInactiveFiles);
+        if (!FDocument->TimeoutClose(FSaveInactiveFiles)) {
+            // The lock was lost: the changes stay open, read-only, and the
+            // countdown starts again rather than repeat the notice.
+            ResetInactivity();
+            return;
+        }
     } catch (...) {
         // Closing now would drop the changes the save was meant to keep;
         // the countdown starts again after the error report.
