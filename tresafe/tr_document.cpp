@@ -2,6 +2,7 @@
 
 #include "tr_filelock.h"
 #include "tr_atomicfile.h"
+#include "tr_errors.h"
 #include "tr_wipe.h"
 
 #include <QFile>
@@ -210,14 +211,20 @@ void TwDocument::Write(const QString& name, bool lock) {
     // its copy would still give the master password away to anyone with the
     // program. No backup is made of it, and a backup of the old format that
     // is already there goes once the sealed file stands.
-    const bool sealingOld =
-        format == TKeyFileFormat::Sealed && ProbeKeyFile(NativePath(name)).Result == lrLoaded;
+    const auto opensWithoutPassword = [](const QString& file) {
+        try {
+            return QFileInfo(file).isFile() && ProbeKeyFile(NativePath(file)).Result == lrLoaded;
+        } catch (const Exception&) {
+            return false; // unreadable: nothing to give away through this program
+        }
+    };
+    const bool sealingOld = format == TKeyFileFormat::Sealed && opensWithoutPassword(name);
     const std::string oldBackup = sealingOld ? how.BackupName : std::string();
     if (sealingOld)
         how.BackupName.clear();
     const int handle = FKeys.SaveToFile(NativePath(name), format, how);
     FClassicOnDisk = format == TKeyFileFormat::Classic;
-    if (!oldBackup.empty() && ProbeKeyFile(oldBackup).Result == lrLoaded)
+    if (!oldBackup.empty() && opensWithoutPassword(QFile::decodeName(oldBackup.c_str())))
         ::unlink(oldBackup.c_str());
     if (!lock)
         return;

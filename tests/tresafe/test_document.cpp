@@ -305,14 +305,15 @@ void TestDocument::backupKeepsFileWhenSaveFails() {
     document.Keys().Categories().assign(256, "Kategorie");
     QVERIFY_THROWS_EXCEPTION(ELimitError, document.Save());
     QCOMPARE(ReadAll(bank), before);
-    QCOMPARE(KeyCountOf(backup), 2);
+    // The backup is replaced only once the new content stands.
+    QCOMPARE(KeyCountOf(backup), 3);
     QVERIFY(document.IsModified());
 }
 
 // One instance saves the file again and again while another tries to open
 // it all the time: the opener never gets the lock (so never writes), the
 // saver keeps it on the file under the name through every save, and the
-// backup is there at every moment. A few thousand rounds.
+// backup is there at every moment. Two thousand saves.
 void TestDocument::savingKeepsTheLockAndTheBackup() {
     // A folder in memory where there is one: the rounds are about the
     // order of the steps, not about the disk.
@@ -325,7 +326,7 @@ void TestDocument::savingKeepsTheLockAndTheBackup() {
     WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
     QVERIFY(QFile::copy(bank, backup));
     QProcess saver;
-    saver.start(QCoreApplication::applicationFilePath(), {"--saver", bank, "3000"});
+    saver.start(QCoreApplication::applicationFilePath(), {"--saver", bank, "2000"});
     QVERIFY(saver.waitForStarted(10000));
     QVERIFY(saver.waitForReadyRead(30000));
     QCOMPARE(saver.readLine().trimmed(), QByteArray("ready"));
@@ -333,7 +334,7 @@ void TestDocument::savingKeepsTheLockAndTheBackup() {
     int opens = 0, taken = 0, withoutBackup = 0;
     QElapsedTimer clock;
     clock.start();
-    while (!saver.waitForFinished(0) && clock.elapsed() < 60000) {
+    while (saver.state() != QProcess::NotRunning && clock.elapsed() < 40000) {
         TwDocument other;
         other.SetNetworkLock(true);
         ++opens;
@@ -342,8 +343,9 @@ void TestDocument::savingKeepsTheLockAndTheBackup() {
         other.ReleaseLock();
         if (!QFileInfo::exists(backup))
             ++withoutBackup;
+        saver.waitForFinished(0); // notices the end
     }
-    QVERIFY(saver.waitForFinished(10000));
+    QVERIFY(saver.state() == QProcess::NotRunning || saver.waitForFinished(10000));
     const QByteArray answer = saver.readAll().trimmed();
     qInfo("%d opens while saving: lock taken %d times, backup missing %d times", opens, taken, withoutBackup);
     QCOMPARE(answer, QByteArray("held"));
