@@ -89,10 +89,14 @@ int Saver(const QString& path, int rounds) {
         if (!document.Save() || !document.HoldsLock() || document.IsReadOnly() ||
             !HoldsFileLock(document.LockHandle(), path)) {
             std::cout << "lost " << round << std::endl;
-            return 0;
+            break;
         }
+        if (round + 1 == rounds)
+            std::cout << "held" << std::endl;
     }
-    std::cout << "held" << std::endl;
+    // The lock stays until the other side has stopped opening.
+    std::string line;
+    std::getline(std::cin, line);
     return 0;
 }
 
@@ -334,7 +338,7 @@ void TestDocument::savingKeepsTheLockAndTheBackup() {
     int opens = 0, taken = 0, withoutBackup = 0;
     QElapsedTimer clock;
     clock.start();
-    while (saver.state() != QProcess::NotRunning && clock.elapsed() < 40000) {
+    while (!saver.canReadLine() && clock.elapsed() < 40000) {
         TwDocument other;
         other.SetNetworkLock(true);
         ++opens;
@@ -343,10 +347,11 @@ void TestDocument::savingKeepsTheLockAndTheBackup() {
         other.ReleaseLock();
         if (!QFileInfo::exists(backup))
             ++withoutBackup;
-        saver.waitForFinished(0); // notices the end
+        saver.waitForReadyRead(0); // notices the answer
     }
-    QVERIFY(saver.state() == QProcess::NotRunning || saver.waitForFinished(10000));
-    const QByteArray answer = saver.readAll().trimmed();
+    const QByteArray answer = saver.readLine().trimmed();
+    saver.closeWriteChannel();
+    QVERIFY(saver.waitForFinished(10000));
     qInfo("%d opens while saving: lock taken %d times, backup missing %d times", opens, taken, withoutBackup);
     QCOMPARE(answer, QByteArray("held"));
     QCOMPARE(taken, 0);
