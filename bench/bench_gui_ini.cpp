@@ -2,6 +2,7 @@
 // write; these show what a start-up (about a hundred reads) and a write cost.
 #include "tl_ini.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -53,5 +54,49 @@ static void BM_IniWriteFiftyBatched(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IniWriteFiftyBatched)->Unit(benchmark::kMicrosecond);
+
+// A settings file of nothing but section lines (2.7 million of them make
+// 50 MB): open it, read what a start reads, and save what a window saves when
+// it closes - new sections, new keys, removed keys - in one batch. The time
+// must grow with the file, not with the file times the writes.
+static void BM_IniManySections(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("tresafe.ini");
+    {
+        QFile file(name);
+        file.open(QIODevice::WriteOnly);
+        QByteArray bytes;
+        for (int s = 0; s < state.range(0); ++s)
+            bytes += QByteArray("[Abschnitt") + QByteArray::number(s) + "]\n";
+        bytes += "[History]\nFile1=/a\nFile2=/b\nFile3=/c\n";
+        file.write(bytes);
+    }
+    for (auto _ : state) {
+        TtvIniFile ini(name, 0);
+        for (int k = 0; k < 20; ++k)
+            benchmark::DoNotOptimize(ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Key%1").arg(k), 0));
+        ini.BeginUpdate();
+        for (int k = 0; k < 20; ++k)
+            ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("Key%1").arg(k), k);
+        for (int k = 1; k <= 10; ++k)
+            ini.DeleteKey(QStringLiteral("History"), QStringLiteral("File%1").arg(k));
+        for (int k = 0; k < 6; ++k)
+            ini.WriteBool(QStringLiteral("Filter"), QStringLiteral("Key%1").arg(k), true);
+        ini.WriteString(QStringLiteral("Toolbar_wMain"), QStringLiteral("State"), QStringLiteral("AAAA"));
+        ini.EndUpdate();
+        state.PauseTiming();
+        // The next round starts from the same file.
+        ini.BeginUpdate();
+        ini.EraseSection(QStringLiteral("Options"));
+        ini.EraseSection(QStringLiteral("Filter"));
+        ini.EraseSection(QStringLiteral("Toolbar_wMain"));
+        for (int k = 1; k <= 3; ++k)
+            ini.WriteString(QStringLiteral("History"), QStringLiteral("File%1").arg(k), QStringLiteral("/x"));
+        ini.EndUpdate();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniManySections)->Arg(270000)->Arg(2700000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // The windowed program as a user starts it: a new process, from its start until
 // its window is mapped on the X server, with no file and with a key file of
 // 65535 keys given on the command line (with its master password), and the
-// resident memory of the process at that moment.
+// memory of the process at that moment and once it has settled (the start
+// page's background work done).
 //
 // Needs an X server with a window manager: run it through bench/start_under_xvfb.sh,
 // or with DISPLAY set to one. Each run gets an empty settings folder, so every
@@ -81,10 +82,43 @@ long PrivateKb(pid_t pid) {
     return total;
 }
 
+// Processor time the process has used so far, in clock ticks.
+long long CpuTicks(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    long long user = 0, system = 0;
+    if (FILE* stat = std::fopen(path.c_str(), "r")) {
+        // Fields 14 and 15 follow the command name, which ends with the last ')'.
+        char line[1024];
+        if (std::fgets(line, sizeof line, stat))
+            if (const char* end = std::strrchr(line, ')'))
+                if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &user,
+                                &system) != 2)
+                    user = system = 0;
+        std::fclose(stat);
+    }
+    return user + system;
+}
+
+// Waits until the process has used no processor time for half a second (the
+// start page's background work is done), at most 20 seconds.
+void WaitUntilSettled(pid_t pid) {
+    long long last = CpuTicks(pid);
+    int quiet = 0;
+    for (int i = 0; i < 200 && quiet < 5; ++i) {
+        ::usleep(100000);
+        const long long now = CpuTicks(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
 struct TStart {
     double Milliseconds = 0;
     long ResidentKb = 0;
     long PrivateKb = 0;
+    // The same once the program has settled: what it holds while in use.
+    long SettledResidentKb = 0;
+    long SettledPrivateKb = 0;
 };
 
 xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
@@ -172,6 +206,9 @@ TStart StartOnce(const std::vector<std::string>& arguments, const std::string& t
     }
     if (result.Milliseconds == 0)
         throw std::runtime_error("tresafe showed no window titled " + title);
+    WaitUntilSettled(pid);
+    result.SettledResidentKb = ResidentKb(pid);
+    result.SettledPrivateKb = PrivateKb(pid);
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -182,18 +219,21 @@ TStart StartOnce(const std::vector<std::string>& arguments, const std::string& t
 
 void Run(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& title,
          double fileBytes) {
-    long resident = 0, own = 0;
+    long resident = 0, own = 0, settled = 0;
     for (auto _ : state) {
         const TStart start = StartOnce(arguments, title);
         state.SetIterationTime(start.Milliseconds / 1000.0);
         resident = std::max(resident, start.ResidentKb);
         own = std::max(own, start.PrivateKb);
+        settled = std::max(settled, start.SettledPrivateKb);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) * 1024 / 1e6;
     state.counters["anonymous_MB"] = static_cast<double>(own) * 1024 / 1e6;
+    state.counters["settled_anonymous_MB"] = static_cast<double>(settled) * 1024 / 1e6;
     if (fileBytes > 0) {
         state.counters["resident_per_file"] = static_cast<double>(resident) * 1024 / fileBytes;
         state.counters["anonymous_per_file"] = static_cast<double>(own) * 1024 / fileBytes;
+        state.counters["settled_anonymous_per_file"] = static_cast<double>(settled) * 1024 / fileBytes;
     }
 }
 

@@ -199,13 +199,17 @@ struct TIniFile::TContent {
         return found ? KeysOf(*found).value(Folded(key), -1) : -1;
     }
 
-    // Inserts a line and moves every index behind it.
-    void Insert(int at, QByteArray raw) {
+    // Inserts a line into section number owner (or, at the file's end, after
+    // the last section) and moves every index behind it. Sections before the
+    // owner lie wholly before the line, so a write costs the sections behind
+    // it, never the whole index again.
+    void Insert(std::size_t owner, int at, QByteArray raw) {
         // A last line without its line end gets one before anything follows it.
         if (at > 0 && Lines[static_cast<size_t>(at) - 1].Ending == leNone)
             Lines[static_cast<size_t>(at) - 1].Ending = NewLine;
         Lines.insert(Lines.begin() + at, TLine{std::move(raw), NewLine});
-        for (TSection& section : Sections) {
+        for (std::size_t s = owner; s < Sections.size(); ++s) {
+            TSection& section = Sections[s];
             if (section.Header >= at)
                 ++section.Header;
             if (section.End >= at)
@@ -214,6 +218,37 @@ struct TIniFile::TContent {
                 for (int& line : *section.Keys)
                     if (line >= at)
                         ++line;
+        }
+    }
+
+    // A new section at the end of the file with its first key.
+    void AppendSection(const QString& name, const QString& key, QByteArray header, QByteArray line) {
+        const int at = static_cast<int>(Lines.size());
+        if (at > 0 && Lines.back().Ending == leNone)
+            Lines.back().Ending = NewLine;
+        Lines.push_back(TLine{std::move(header), NewLine});
+        Lines.push_back(TLine{std::move(line), NewLine});
+        if (!Sections.empty())
+            Sections.back().End = at;
+        TSection section{name, at, at + 2, QHash<QString, int>{}};
+        section.Keys->insert(Folded(key), at + 1);
+        Sections.push_back(std::move(section));
+        FirstSection.insert(Folded(name), static_cast<int>(Sections.size()) - 1);
+    }
+
+    // Removes the line of a key of section number owner.
+    void EraseKey(std::size_t owner, int at) {
+        Lines.erase(Lines.begin() + at);
+        // The owner's first key of that name may now be a later duplicate.
+        Sections[owner].Keys.reset();
+        --Sections[owner].End;
+        for (std::size_t s = owner + 1; s < Sections.size(); ++s) {
+            TSection& section = Sections[s];
+            --section.Header;
+            --section.End;
+            if (section.Keys)
+                for (int& line : *section.Keys)
+                    --line;
         }
     }
 
@@ -290,10 +325,7 @@ void TIniFile::RawWriteString(const QString& section, const QString& key, const 
     QByteArray line = (key + u'=' + OneLine(value)).toUtf8();
     const TContent::TSection* found = content.Find(section);
     if (!found) {
-        const int at = static_cast<int>(content.Lines.size());
-        content.Insert(at, (u'[' + section + u']').toUtf8());
-        content.Insert(at + 1, std::move(line));
-        content.Index();
+        content.AppendSection(section, key, (u'[' + section + u']').toUtf8(), std::move(line));
     } else if (const int index = content.KeysOf(*found).value(Folded(key), -1); index >= 0) {
         if (content.Lines[static_cast<size_t>(index)].Raw == line)
             return;
@@ -304,7 +336,7 @@ void TIniFile::RawWriteString(const QString& section, const QString& key, const 
         while (at > found->Header + 1 && Trimmed(content.Lines[static_cast<size_t>(at) - 1].Raw).empty())
             --at;
         const qsizetype sectionIndex = found - content.Sections.data();
-        content.Insert(at, std::move(line));
+        content.Insert(static_cast<std::size_t>(sectionIndex), at, std::move(line));
         content.Sections[static_cast<size_t>(sectionIndex)].Keys->insert(Folded(key), at);
     }
     Store();
@@ -402,11 +434,11 @@ void TIniFile::EraseSection(const QString& section) {
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {
     TContent& content = Editable();
-    const int index = content.FindKey(section, key);
+    const TContent::TSection* found = content.Find(section);
+    const int index = found ? content.KeysOf(*found).value(Folded(key), -1) : -1;
     if (index < 0)
         return;
-    content.Lines.erase(content.Lines.begin() + index);
-    content.Index();
+    content.EraseKey(static_cast<std::size_t>(found - content.Sections.data()), index);
     Store();
 }
 

@@ -318,6 +318,22 @@ void TwTvMessage::SetButtons(TMessageButtons buttons) {
     AlignButtons();
 }
 
+void TwTvMessage::SetButtonCaption(int resultCode, const QString& caption) {
+    QPushButton* target = FindButton(resultCode);
+    if (target == nullptr)
+        return;
+    target->setText(caption);
+    target->setAccessibleName(QString(caption).remove(u'&'));
+    int left = 8;
+    for (QPushButton* button : FButtonList) {
+        const int width = std::max(
+            kButtonWidth, button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + 16);
+        button->setGeometry(left, 8, width, kButtonHeight);
+        left += width + 8;
+    }
+    AlignButtons();
+}
+
 void TwTvMessage::AlignButtons() {
     if (FButtonAlignment != 1 || FButtonList.empty())
         return;

@@ -113,6 +113,9 @@ public:
 
     // The last button with this result code, or nullptr.
     QPushButton* FindButton(int resultCode) const;
+    // Gives the button of that result code another caption (a question whose
+    // answers are actions); the buttons are laid out again to fit it.
+    void SetButtonCaption(int resultCode, const QString& caption);
     const std::vector<QPushButton*>& ButtonList() const { return FButtonList; }
     // The button Enter presses / Escape presses, or nullptr.
     QPushButton* DefaultButton() const;

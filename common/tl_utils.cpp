@@ -1,5 +1,7 @@
 #include "tl_utils.h"
 
+#include <algorithm>
+
 #include "tr_codepage.h"
 
 #include <QApplication>
@@ -33,6 +35,26 @@ QRect DesktopWorkArea(const QWidget* widget) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect FitIntoWorkAreas(QPoint topLeft, QSize size, const QList<QRect>& areas) {
+    const QList<QRect> known = areas.isEmpty() ? QList<QRect>{QRect(0, 0, 1024, 768)} : areas;
+    // Distances in 64 bits: stored values may be anything an int holds.
+    const auto distance = [&](const QRect& area) {
+        const qint64 x = topLeft.x(), y = topLeft.y();
+        const qint64 dx = x < area.left() ? area.left() - x : x > area.right() ? x - area.right() : 0;
+        const qint64 dy = y < area.top() ? area.top() - y : y > area.bottom() ? y - area.bottom() : 0;
+        return dx + dy;
+    };
+    const QRect* area = &known.front();
+    for (const QRect& candidate : known)
+        if (distance(candidate) < distance(*area))
+            area = &candidate;
+    const int width = std::clamp(size.width(), 1, std::max(1, area->width()));
+    const int height = std::clamp(size.height(), 1, std::max(1, area->height()));
+    const int left = std::clamp(topLeft.x(), area->left(), area->left() + area->width() - width);
+    const int top = std::clamp(topLeft.y(), area->top(), area->top() + area->height() - height);
+    return QRect(left, top, width, height);
 }
 
 QFont DialogFont() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QValidator>
@@ -20,6 +21,12 @@ QString JoinPath(const QString& dir, const QString& name);
 // The desktop area without panels and task bars, of the screen that shows the
 // widget (the primary screen when there is none). right/bottom as in Qt.
 QRect DesktopWorkArea(const QWidget* widget = nullptr);
+
+// A window's stored place and size fitted to the screens' work areas (the
+// screen whose area lies nearest to its top left corner): no larger than
+// that area and moved so that it lies wholly inside it. Without areas, one
+// of 1024 x 768 pixels.
+QRect FitIntoWorkAreas(QPoint topLeft, QSize size, const QList<QRect>& areas);
 
 // The font of the library's fixed-layout dialogs: the desktop's font at 8
 // points, the size their pixel layout was made for.

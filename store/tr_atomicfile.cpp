@@ -1,5 +1,6 @@
 #include "tr_atomicfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,19 @@
 #include "tr_syserror.h"
 
 namespace {
+
+TAtomicFaultHook gFaultHook = nullptr;
+
+// The error a test made the step fail with (errno set), or false.
+bool Injected(TAtomicStep step) {
+    if (gFaultHook == nullptr)
+        return false;
+    const int error = gFaultHook(step);
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
+}
 
 [[noreturn]] void FailCreate(const std::string& fileName, const std::string& reason) {
     throw EFCreateError("Die Datei \"" + fileName + "\" kann nicht erstellt werden: " + reason);
@@ -137,7 +151,7 @@ public:
                 return;
             FName = pattern;
         }
-        LockWhole(FFd);
+        FLocked = LockWhole(FFd);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -149,6 +163,14 @@ public:
     }
 
     int Fd() const { return FFd; }
+    bool Locked() const { return FLocked; }
+
+    // Hands the descriptor, and with it the lock, to the caller.
+    int Release() {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
 
     // Gives an unnamed file its name: a link from its descriptor.
     bool Name() {
@@ -169,14 +191,13 @@ public:
     }
 
     bool RenameTo(const std::string& target) {
-        if (::rename(FName.c_str(), target.c_str()) != 0)
+        if (Injected(TAtomicStep::Rename) || ::rename(FName.c_str(), target.c_str()) != 0)
             return false;
         FRenamed = true;
         return true;
     }
 
 
-private:
     static std::string RandomSuffix() {
         static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         unsigned char random[kSuffixLength];
@@ -189,15 +210,72 @@ private:
         return suffix;
     }
 
+private:
     std::string FPrefix;
     std::string FName;
     int FFd = -1;
+    bool FLocked = false;
     bool FRenamed = false;
 };
 
+bool ReadWhole(const std::string& fileName, std::string& bytes) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return n == 0;
+}
+
+// Gives the file (a regular file, the resolved target) the backup's name in
+// one step: a hard link under a temporary name, renamed over the previous
+// backup. Where links are not possible, a copy written the atomic way. Any
+// failure leaves the previous backup.
+void ReplaceBackup(const std::string& file, const std::string& backup) {
+    RemoveStale(backup);
+    const std::string prefix = TemporaryPrefix(backup);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + TTempFile::RandomSuffix();
+        if (Injected(TAtomicStep::BackupLink) || ::link(file.c_str(), name.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break; // no links here: copy
+        }
+        if (!Injected(TAtomicStep::BackupRename) && ::rename(name.c_str(), backup.c_str()) == 0)
+            return;
+        ::unlink(name.c_str());
+        return;
+    }
+    std::string bytes;
+    try {
+        if (ReadWhole(file, bytes))
+            WriteFileAtomically(backup, bytes);
+    } catch (const Exception&) {
+        // A backup that cannot be made keeps the previous one; the save goes on.
+    }
+    std::fill(bytes.begin(), bytes.end(), '\0');
+}
+
 } // namespace
 
+void SetAtomicFaultHook(TAtomicFaultHook hook) {
+    gFaultHook = hook;
+}
+
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
+    WriteFileAtomically(fileName, bytes, TAtomicWrite{});
+}
+
+int WriteFileAtomically(const std::string& fileName, std::string_view bytes, const TAtomicWrite& how) {
     if (fileName.empty() || fileName.back() == '/')
         FailCreate(fileName, EISDIR);
     const std::string target = ResolveTarget(fileName);
@@ -227,10 +305,18 @@ void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
         if (::fchmod(temp.Fd(), mode) != 0)
             FailCreate(fileName, errno);
     }
-    if (!WriteAll(temp.Fd(), bytes) || ::fsync(temp.Fd()) != 0)
+    if (Injected(TAtomicStep::Write) || !WriteAll(temp.Fd(), bytes) || ::fsync(temp.Fd()) != 0)
         FailWrite(fileName, errno);
     if (!temp.Name())
         FailCreate(fileName, errno);
+    if (exists && !how.BackupName.empty()) {
+        const std::string backup = ResolveTarget(how.BackupName);
+        // A file that already has the backup's name is not its own backup.
+        struct stat other {};
+        if (::stat(backup.c_str(), &other) != 0 || other.st_ino != existing.st_ino ||
+            other.st_dev != existing.st_dev)
+            ReplaceBackup(target, backup);
+    }
     // The lock stays with the descriptor until the rename is done.
     if (!temp.RenameTo(target))
         FailCreate(fileName, errno);
@@ -241,4 +327,5 @@ void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
         ::fsync(dir);
         ::close(dir);
     }
+    return how.KeepLock && temp.Locked() ? temp.Release() : -1;
 }

@@ -15,3 +15,35 @@
 // folder, a folder in the way, no permission, an existing file whose owner may
 // not write it), EFileError when writing the bytes fails (disk full).
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
+
+// What a replacement does besides writing.
+struct TAtomicWrite {
+    // Not empty: the file as it stood before gets this second name (a hard
+    // link; a copy where the file system has none), made under a temporary
+    // name and renamed over the previous backup, so some backup is there at
+    // every moment. Made only after the new content is written: a write that
+    // fails (disk full) leaves the previous backup as it was. A backup that
+    // cannot be made does not stop the save; the previous one then stays.
+    std::string BackupName;
+    // Keep the new file locked: the lock (an open file description write lock
+    // on the whole file) is taken on the temporary file before it gets the
+    // name, so the name never stands for an unlocked file.
+    bool KeepLock = false;
+};
+
+// The same with a backup and the lock as asked. Returns the descriptor that
+// holds the lock (the caller closes it), -1 when none was asked for or the
+// file system refused the lock (the file is written all the same).
+int WriteFileAtomically(const std::string& fileName, std::string_view bytes, const TAtomicWrite& how);
+
+// Steps of a replacement at which tests make a failure or stop the process.
+enum class TAtomicStep {
+    Write,        // the new content is about to be written
+    BackupLink,   // the file is about to get the backup's temporary name
+    BackupRename, // that name is about to replace the previous backup
+    Rename,       // the new content is about to replace the file
+};
+// Called before each step; an errno value other than 0 makes the step fail
+// with it. For tests only; nullptr (the default) lets every step run.
+using TAtomicFaultHook = int (*)(TAtomicStep step);
+void SetAtomicFaultHook(TAtomicFaultHook hook);

@@ -357,6 +357,7 @@ enum TLoadResult : int {
 enum class TKeyFileFormat { Classic, Sealed };
 
 class TSealKey;
+struct TAtomicWrite;
 
 // What a key file's header says, read without the password and without reading
 // the keys: whether a load can succeed at all. Result is lrLoaded for a file
@@ -433,6 +434,9 @@ public:
     // Writes the classic format (2.52).
     void SaveToFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName, TKeyFileFormat format);
+    // The same with a backup and the lock of WriteFileAtomically; returns the
+    // descriptor holding the lock on the new file, or -1 (see there).
+    int SaveToFile(const std::string& fileName, TKeyFileFormat format, const TAtomicWrite& how);
     // The format of the last load or save; Classic for a new collection.
     TKeyFileFormat FileFormat() const { return FFileFormat; }
     // The sealing key of the current master password, kept from a sealed load or

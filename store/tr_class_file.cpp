@@ -708,6 +708,10 @@ void TSecretList::SaveToFile(const std::string& fileName) {
 }
 
 void TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format) {
+    SaveToFile(fileName, format, TAtomicWrite{});
+}
+
+int TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format, const TAtomicWrite& how) {
     std::unique_ptr<TSealKey> newKey;
     std::string bytes;
     if (format == TKeyFileFormat::Sealed) {
@@ -721,7 +725,7 @@ void TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format)
     } else {
         bytes = SaveKeyFileToBytes(*this);
     }
-    WriteFileAtomically(fileName, bytes);
+    const int lock = WriteFileAtomically(fileName, bytes, how);
     if (newKey)
         FSealKey = std::move(newKey);
     FFileFormat = format;
@@ -729,4 +733,5 @@ void TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format)
     for (AnsiString& name : Categories())
         name = TrimTrailingBlanks(FitText(name, kTextWidth));
     SetModified(false);
+    return lock;
 }

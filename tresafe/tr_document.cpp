@@ -1,6 +1,8 @@
 #include "tr_document.h"
 
 #include "tr_filelock.h"
+#include "tr_atomicfile.h"
+#include "tr_errors.h"
 #include "tr_wipe.h"
 
 #include <QFile>
@@ -168,20 +170,20 @@ TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordR
     return outcome;
 }
 
-void TwDocument::Backup(const QString& name) const {
+QString TwDocument::BackupName(const QString& name) const {
     if (!FBackupFiles || !QFileInfo(name).isFile())
-        return;
+        return QString();
     const QString backup = WithExtension(name, QStringLiteral(".bak"));
     // A file that already is the backup name would be deleted by its own backup.
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(name).absoluteFilePath())
-        return;
-    // The file itself stays where it is until the new content replaces it
-    // whole, so a save that fails leaves both. A second name for the same
-    // content costs nothing; where links are not possible, a copy.
-    QFile::remove(backup);
-    const QByteArray from = QFile::encodeName(name), to = QFile::encodeName(backup);
-    if (::link(from.constData(), to.constData()) != 0)
-        QFile::copy(name, backup);
+        return QString();
+    return backup;
+}
+
+void TwDocument::LoseLock() {
+    ReleaseLock();
+    SetReadOnly(true);
+    emit lockLost();
 }
 
 TKeyFileFormat TwDocument::SaveFormat() const {
@@ -200,30 +202,59 @@ void TwDocument::AnswerFormatQuestion(bool seal) {
     FFormatAnswer = seal ? faSeal : faKeep;
 }
 
-void TwDocument::Write(const QString& name) {
-    // The backup is the file as it stands, in whatever format it has.
-    Backup(name);
+void TwDocument::Write(const QString& name, bool lock) {
     const TKeyFileFormat format = SaveFormat();
-    FKeys.SaveToFile(NativePath(name), format);
+    TAtomicWrite how;
+    how.KeepLock = lock;
+    how.BackupName = NativePath(BackupName(name));
+    // Sealing a file of the old format must not leave that format beside it:
+    // its copy would still give the master password away to anyone with the
+    // program. No backup is made of it, and a backup of the old format that
+    // is already there goes once the sealed file stands.
+    const auto opensWithoutPassword = [](const QString& file) {
+        try {
+            return QFileInfo(file).isFile() && ProbeKeyFile(NativePath(file)).Result == lrLoaded;
+        } catch (const Exception&) {
+            return false; // unreadable: nothing to give away through this program
+        }
+    };
+    const bool sealingOld = format == TKeyFileFormat::Sealed && opensWithoutPassword(name);
+    const std::string oldBackup = sealingOld ? how.BackupName : std::string();
+    if (sealingOld)
+        how.BackupName.clear();
+    const int handle = FKeys.SaveToFile(NativePath(name), format, how);
     FClassicOnDisk = format == TKeyFileFormat::Classic;
+    if (!oldBackup.empty() && opensWithoutPassword(QFile::decodeName(oldBackup.c_str())))
+        ::unlink(oldBackup.c_str());
+    if (!lock)
+        return;
+    // The new file was locked before it got the name; the old one is gone.
+    ReleaseLock();
+    FLockHandle = handle;
+    if (!HoldsLock())
+        LoseLock();
 }
 
-void TwDocument::Save() {
+bool TwDocument::Save() {
+    const bool hadLock = FNetworkLock && HoldsLock();
+    // The lock must still stand for the file under the name: a file replaced
+    // behind its back (by a program that does not ask for the lock) holds
+    // someone else's changes, which this save would drop.
+    if (hadLock && QFileInfo::exists(FFileName) && !HoldsFileLock(FLockHandle, FFileName)) {
+        LoseLock();
+        return false;
+    }
     if (QFileInfo(FFileName).suffix().toLower() != QStringLiteral("trl"))
         SetFileName(WithExtension(FFileName, QStringLiteral(".trl")));
-    const bool hadLock = FNetworkLock && HoldsLock();
-    // The lock stays on the file as it was while the new one is written; the
-    // new file gets the lock once it stands under the name.
-    Write(FFileName);
-    if (hadLock)
-        TakeLock(FFileName);
+    // The lock stays on the file as it was while the new one is written, and
+    // the new file is locked before it takes the name.
+    Write(FFileName, hadLock);
+    return true;
 }
 
 void TwDocument::SaveAs(const QString& name) {
     const QString path = QFileInfo(name).absoluteFilePath();
-    Write(path);
-    if (FNetworkLock)
-        TakeLock(path);
+    Write(path, FNetworkLock);
     SetFileName(path);
 }
 
@@ -235,8 +266,10 @@ void TwDocument::ChangeMasterPassword(const AnsiString& password) {
     FKeys.SetMasterPassword(password);
 }
 
-void TwDocument::TimeoutClose(bool saveChanges) {
-    if (saveChanges && FKeys.Modified() && !FFileName.isEmpty())
-        Save();
+bool TwDocument::TimeoutClose(bool saveChanges) {
+    // A save refused for a lost lock keeps the changes open, read-only.
+    if (saveChanges && FKeys.Modified() && !FFileName.isEmpty() && !Save())
+        return false;
     Close();
+    return true;
 }

@@ -119,18 +119,24 @@ public:
     // end in ".trl" is changed to it first (Liste.key is saved as Liste.trl
     // beside it).
     // The file must have a name. Errors are thrown; the document stays as it
-    // was, its lock too.
-    void Save();
+    // was, its lock too. With the network lock held, the new file is locked
+    // before it takes the name, so no other instance can take it meanwhile.
+    // False, and nothing written, when the lock no longer stands for the file
+    // under the name (something replaced it); lockLost has then been emitted.
+    bool Save();
     // Writes the collection under name; the document takes that name.
     void SaveAs(const QString& name);
-    // With backups on, copies the file as it is to name.bak.
-    void Backup(const QString& name) const;
+    // With backups on and the file there: the backup name of a save (name.bak),
+    // which the save replaces in one step with the file as it stood. Empty
+    // when no backup is made.
+    QString BackupName(const QString& name) const;
     void Export(const QString& name) const;
     // Re-keys the collection (marks it modified); not saved.
     void ChangeMasterPassword(const AnsiString& password);
     // The inactivity timeout: saves pending changes when asked to and the
-    // file has a name, then closes. A failed save throws and keeps it open.
-    void TimeoutClose(bool saveChanges);
+    // file has a name, then closes. A failed save throws and keeps it open;
+    // a save refused for a lost lock keeps it open too and answers false.
+    bool TimeoutClose(bool saveChanges);
 
     // The same name with another extension ("Bank.trl" -> "Bank.bak").
     static QString WithExtension(const QString& name, const QString& extension);
@@ -144,6 +150,10 @@ signals:
     void changed();
     void readOnlyChanged(bool readOnly);
     void fileNameChanged(const QString& fileName);
+    // The network lock could not be kept (the file system refused it on the
+    // new file, or the file was replaced behind it): the document has turned
+    // read-only so that two instances never write the same file.
+    void lockLost();
 
 private:
     // Open and Reload: reads the own collection; closes on anything but success.
@@ -153,8 +163,10 @@ private:
     TLoadOutcome Load(TSecretList& into, const QString& path, const std::optional<AnsiString>& first,
                       const TPasswordRequest& request) const;
     void TakeLock(const QString& path);
-    // Writes under name with the backup and the lock dance around it.
-    void Write(const QString& name);
+    // Writes under name with the backup; with lock, the new file's lock
+    // becomes the document's.
+    void Write(const QString& name, bool lock);
+    void LoseLock();
 
     TSecretList FKeys;
     QString FFileName;

@@ -4,6 +4,7 @@
 #include "tl_ctrls.h"
 #include "tl_fodlg.h"
 #include "tl_ini.h"
+#include "tl_msgbx.h"
 #include "tr_app.h"
 #include "tr_cattree.h"
 #include "tr_codepage.h"
@@ -17,6 +18,7 @@
 #include "tr_pages.h"
 #include "tr_panels.h"
 #include "tr_settings.h"
+#include "tr_strings.h"
 #include "tr_tanlist.h"
 #include "tr_taskbar.h"
 
@@ -93,6 +95,9 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
     connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
     connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
+    connect(FDocument.get(), &TwDocument::lockLost, this, [] {
+        ShowMessageBox(LoadStr(kStrLockLostHead), LoadStr(kStrLockLostText), mkWarning, mbOK);
+    });
     connect(FDocument.get(), &TwDocument::readOnlyChanged, this, [this](bool readOnly) {
         Action(QStringLiteral("acReadOnly"))->setChecked(readOnly);
         UpdateStatus();

@@ -147,6 +147,9 @@ public:
     void ExportFile();
     void ImportFile();
     void ChangeMasterPassword();
+    // After the choice to seal a file of the old format: copies of the old
+    // form elsewhere still give the master password away; offers to change it.
+    void OfferPasswordChange();
     void SetReadOnly(bool flag);
     // The name OpenFile reads for a typed name: ".trl" is appended unless a
     // dot comes before the first folder separator (or there is a dot and no

@@ -223,6 +223,7 @@ bool TwMain::ConfirmSaveFormat() {
                            mbYesNoCancel)) {
     case mrYes:
         FDocument->AnswerFormatQuestion(true);
+        OfferPasswordChange();
         return true;
     case mrNo:
         FDocument->AnswerFormatQuestion(false);
@@ -240,6 +241,17 @@ void TwMain::NoteSavedUnder(const QString& previousName) {
     RebuildRecentMenus();
 }
 
+void TwMain::OfferPasswordChange() {
+    // Sealing protects this file from now on, not the copies of its old form
+    // that are already elsewhere: they hold the master password readable.
+    auto box = CreateMessageBox(LoadStr(kStrOldCopiesHead), LoadStr(kStrOldCopiesText), mmMessage, mkInformation,
+                                mbYesNo, 0, -1, -1);
+    box->SetButtonCaption(mrYes, LoadStr(kStrOldCopiesChange));
+    box->SetButtonCaption(mrNo, LoadStr(kStrOldCopiesLater));
+    if (box->Execute() == mrYes)
+        ChangeMasterPassword();
+}
+
 bool TwMain::SaveFile() {
     if (FileName().isEmpty())
         return SaveFileAs();
@@ -249,7 +261,10 @@ bool TwMain::SaveFile() {
     }
     const QString previousName = FileName();
     try {
-        FDocument->Save();
+        if (!FDocument->Save()) {
+            UpdateActions();
+            return false;
+        }
     } catch (...) {
         UpdateActions();
         throw;
@@ -507,7 +522,13 @@ void TwMain::CloseInactiveDocument() {
     FStartPages->SetNotice(TimeoutNotice(FileName(), FInactivity.TimeoutMinutes(), modified,
                                          modified && FSaveInactiveFiles && !FileName().isEmpty()));
     try {
-        FDocument->TimeoutClose(FSaveInactiveFiles);
+        if (!FDocument->TimeoutClose(FSaveInactiveFiles)) {
+            // The lock was lost: the changes stay open, read-only, and the
+            // countdown starts again rather than repeat the notice.
+            FStartPages->SetNotice(QString());
+            ResetInactivity();
+            return;
+        }
     } catch (...) {
         // Closing now would drop the changes the save was meant to keep;
         // the countdown starts again after the error report.

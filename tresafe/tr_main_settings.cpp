@@ -4,6 +4,7 @@
 #include "tr_tanlist.h"
 
 #include "tl_ini.h"
+#include "tl_utils.h"
 #include "tr_cattree.h"
 #include "tr_keylist.h"
 #include "tr_opt.h"
@@ -11,6 +12,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -61,10 +64,20 @@ void TwMain::LoadWindowSettings() {
     const int left = ini.ReadInteger(kOptions, QStringLiteral("Left"), -1);
     const int width = ini.ReadInteger(kOptions, QStringLiteral("Width"), -1);
     const int height = ini.ReadInteger(kOptions, QStringLiteral("Height"), -1);
-    if (left >= 0 || top >= 0)
-        move(left >= 0 ? left : x(), top >= 0 ? top : y());
-    if (width >= 0 || height >= 0)
-        resize(width >= 0 ? width : this->width(), height >= 0 ? height : this->height());
+    // Stored bounds are fitted to the screens there are now: a window larger
+    // than every screen, or placed beyond them, cannot be used (and a huge
+    // one takes gigabytes and would be written back for the next start).
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QRect fitted = FitIntoWorkAreas(QPoint(left >= 0 ? left : x(), top >= 0 ? top : y()),
+                                          QSize(width >= 0 ? width : this->width(),
+                                                height >= 0 ? height : this->height()),
+                                          areas);
+    if (left >= 0 || top >= 0 || fitted.topLeft() != pos())
+        move(fitted.topLeft());
+    if (width >= 0 || height >= 0 || fitted.size() != size())
+        resize(fitted.size());
 
     FKeyList->SetSortColumn(ini.ReadInteger(kOptions, QStringLiteral("SortColumn"), 0));
     for (int column = 0; column < kKeyListColumns; ++column)

@@ -80,6 +80,21 @@ const QHash<int, QString>& Table() {
         {kStrSaveAsOwnNameText,
          QStringLiteral("Die Datei ist schreibgeschützt geöffnet und kann nicht unter ihrem eigenen Namen "
                         "gespeichert werden. Wählen Sie einen anderen Dateinamen.")},
+        {kStrLockLostHead, QStringLiteral("Sperre verloren")},
+        {kStrLockLostText,
+         QStringLiteral("Die Datei ist nicht mehr für dieses Fenster gesperrt: Sie wurde von einem anderen "
+                        "Programm ersetzt, oder das Dateisystem lässt keine Sperre zu. Damit nicht zwei "
+                        "Fenster dieselbe Datei ändern, ist sie jetzt schreibgeschützt geöffnet; noch nicht "
+                        "gespeicherte Änderungen können Sie mit \"Speichern unter\" sichern.")},
+        {kStrOldCopiesHead, QStringLiteral("Kopien im bisherigen Format")},
+        {kStrOldCopiesText,
+         QStringLiteral("Kopien dieser Datei im bisherigen Format, etwa ältere Sicherungen, Dateien in "
+                        "synchronisierten Ordnern oder E-Mail-Anhänge, verraten weiterhin das "
+                        "Masterpasswort und alle Schlüssel darin. Die Sicherungskopie im bisherigen Format "
+                        "neben der Datei wird entfernt. Mit einem neuen Masterpasswort schützt die "
+                        "versiegelte Datei auch vor dem, der eine solche Kopie hat.")},
+        {kStrOldCopiesChange, QStringLiteral("Masterpasswort jetzt ändern")},
+        {kStrOldCopiesLater, QStringLiteral("Später")},
     };
     return table;
 }

@@ -39,6 +39,12 @@ enum TStringId : int {
     kStrSealQuestionText = 65306,
     kStrSaveAsOwnNameHead = 65307,
     kStrSaveAsOwnNameText = 65308,
+    kStrLockLostHead = 65309,
+    kStrLockLostText = 65310,
+    kStrOldCopiesHead = 65311,
+    kStrOldCopiesText = 65312,
+    kStrOldCopiesChange = 65313,
+    kStrOldCopiesLater = 65314,
 };
 
 // The text of a number; an unknown number gives an empty text.

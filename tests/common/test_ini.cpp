@@ -8,6 +8,10 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 QByteArray Content(const QString& fileName) {
     QFile file(fileName);
@@ -45,6 +49,7 @@ private slots:
     void UntouchedLinesStayByteForByte();
     void FirstOfDuplicateNamesCounts();
     void SeesChangesMadeByOthers();
+    void IndexFollowsEveryEdit();
 
 private:
     QTemporaryDir FDir;
@@ -291,6 +296,43 @@ void TestIniFile::SeesChangesMadeByOthers() {
     QCOMPARE(mine.ReadInteger("Options", "Top", 0), 33);
     QFile::remove(FName);
     QCOMPARE(mine.ReadInteger("Options", "Top", 0), 0);
+}
+
+// Writes and removals update the index of sections and keys in place rather
+// than parse the whole file again; after every step the object must read
+// exactly what a fresh parse of the file it wrote reads.
+void TestIniFile::IndexFollowsEveryEdit() {
+    SetContent(FName, "[A]\na=1\na=dup\n\n[B]\nb=2\n[a]\nx=hidden\n[C]\nc=3\r\nd=4");
+    TIniFile ini(FName);
+    const auto sameAsFresh = [&](const char* step) {
+        const TIniFile fresh(FName);
+        QCOMPARE(ini.ReadSections(), fresh.ReadSections());
+        for (const QString& section : fresh.ReadSections())
+            QVERIFY2(ini.ReadSectionValues(section) == fresh.ReadSectionValues(section), step);
+        for (const char* section : {"A", "B", "C", "D", "E"})
+            for (const char* key : {"a", "b", "c", "d", "e", "x", "y"})
+                QVERIFY2(ini.ReadString(section, key, "-") == fresh.ReadString(section, key, "-"), step);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"new key in the first section", [&] { ini.WriteString("A", "e", "5"); }},
+        {"new key in a middle section", [&] { ini.WriteString("B", "y", "6"); }},
+        {"new key in the last section", [&] { ini.WriteString("C", "e", "7"); }},
+        {"new section", [&] { ini.WriteString("D", "d", "8"); }},
+        {"another new section", [&] { ini.WriteString("E", "e", "9"); }},
+        {"key of a new section", [&] { ini.WriteString("D", "x", "10"); }},
+        {"removed key, its duplicate counts", [&] { ini.DeleteKey("A", "a"); }},
+        {"removed key in a middle section", [&] { ini.DeleteKey("B", "b"); }},
+        {"write behind a removal", [&] { ini.WriteString("C", "c", "11"); }},
+        {"removed key of a new section", [&] { ini.DeleteKey("D", "d"); }},
+        {"key after the removals", [&] { ini.WriteString("B", "b", "12"); }},
+    };
+    for (const auto& [step, edit] : steps) {
+        edit();
+        sameAsFresh(step);
+    }
+    QCOMPARE(ini.ReadString("A", "a", "-"), QStringLiteral("dup"));
+    QCOMPARE(ini.ReadString("D", "x", "-"), QStringLiteral("10"));
+    QVERIFY(Content(FName).endsWith("[E]\ne=9\n"));
 }
 
 QTEST_MAIN(TestIniFile)

@@ -205,6 +205,135 @@ TEST_F(AtomicFileTest, NextSaveRemovesOnlyDeadSavesTemporaryFilesOfItsTarget) {
     EXPECT_EQ(ReadAll(Path("keys.trl")), "new");
 }
 
+// The step at which the forked writer of the tests below stops as if
+// killed, and the error each step fails with.
+TAtomicStep gKillAt = TAtomicStep::Write;
+int gLinkError = 0;
+
+int KillAtStep(TAtomicStep step) {
+    if (step == gKillAt)
+        std::_Exit(0);
+    return 0;
+}
+
+int NoHardLinks(TAtomicStep step) {
+    return step == TAtomicStep::BackupLink ? gLinkError : 0;
+}
+
+// Runs the replacement of keys.trl with keys.bak as backup in a child
+// process, under a file size limit when limit is not 0; the child's exit
+// code: 0 written, 1 EFileError, 2 another error.
+int SaveInChild(const std::string& file, const std::string& backup, const std::string& bytes,
+                TAtomicFaultHook hook, rlim_t limit = 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetAtomicFaultHook(hook);
+        if (limit != 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        TAtomicWrite how;
+        how.BackupName = backup;
+        try {
+            WriteFileAtomically(file, bytes, how);
+        } catch (const EFileError&) {
+            std::_Exit(1);
+        } catch (...) {
+            std::_Exit(2);
+        }
+        std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save killed at any step leaves the file old or new and a backup beside
+// it: the previous one until the new one replaces it in one step. The next
+// save removes what the killed one left.
+TEST_F(AtomicFileTest, BackupIsThereAtEveryStepOfAKilledSave) {
+    const struct {
+        TAtomicStep Step;
+        const char* File;
+        const char* Backup;
+    } cases[] = {
+        {TAtomicStep::Write, "old", "older"},
+        {TAtomicStep::BackupLink, "old", "older"},
+        {TAtomicStep::BackupRename, "old", "older"},
+        {TAtomicStep::Rename, "old", "old"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Path("keys.trl"));
+        fs::remove(Path("keys.bak"));
+        WritePlain(Path("keys.trl"), "old", 0600);
+        WritePlain(Path("keys.bak"), "older", 0600);
+        gKillAt = c.Step;
+        EXPECT_EQ(SaveInChild(Path("keys.trl"), Path("keys.bak"), "new", KillAtStep), 0);
+        EXPECT_EQ(ReadAll(Path("keys.trl")), c.File) << int(c.Step);
+        EXPECT_EQ(ReadAll(Path("keys.bak")), c.Backup) << int(c.Step);
+
+        TAtomicWrite how;
+        how.BackupName = Path("keys.bak");
+        WriteFileAtomically(Path("keys.trl"), "newest", how);
+        EXPECT_EQ(ReadAll(Path("keys.bak")), c.File) << int(c.Step);
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"keys.bak", "keys.trl"})) << int(c.Step);
+    }
+}
+
+// Where the file system has no hard links the backup is a copy, made under
+// a temporary name too: a full disk keeps the previous backup, whether the
+// new content or the copy does not fit.
+TEST_F(AtomicFileTest, WithoutHardLinksAFullDiskKeepsThePreviousBackup) {
+    const std::string big(100000, 'b');
+    const struct {
+        const char* Name;
+        std::string Old, New;
+        rlim_t Limit;
+        int Exit;
+        std::string File, Backup;
+    } cases[] = {
+        {"copied", "old", "new", 0, 0, "new", "old"},
+        {"new content does not fit", "old", big, 4096, 1, "old", "older"},
+        {"copy does not fit", big, "new", 4096, 0, "new", "older"},
+    };
+    gLinkError = EPERM;
+    for (const auto& c : cases) {
+        fs::remove(Path("keys.trl"));
+        fs::remove(Path("keys.bak"));
+        WritePlain(Path("keys.trl"), c.Old, 0600);
+        WritePlain(Path("keys.bak"), "older", 0600);
+        EXPECT_EQ(SaveInChild(Path("keys.trl"), Path("keys.bak"), c.New, NoHardLinks, c.Limit), c.Exit) << c.Name;
+        EXPECT_EQ(ReadAll(Path("keys.trl")), c.File) << c.Name;
+        EXPECT_EQ(ReadAll(Path("keys.bak")), c.Backup) << c.Name;
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"keys.bak", "keys.trl"})) << c.Name;
+    }
+}
+
+// With the lock kept, the new file is locked by the returned descriptor the
+// moment it has the name, and the backup is never the file itself.
+TEST_F(AtomicFileTest, KeptLockHoldsTheNewFile) {
+    WritePlain(Path("keys.trl"), "old", 0600);
+    TAtomicWrite how;
+    how.KeepLock = true;
+    how.BackupName = Path("keys.trl");
+    const int lock = WriteFileAtomically(Path("keys.trl"), "new", how);
+    ASSERT_GE(lock, 0);
+    struct stat held {}, named {};
+    ASSERT_EQ(::fstat(lock, &held), 0);
+    ASSERT_EQ(::stat(Path("keys.trl").c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    const int other = ::open(Path("keys.trl").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    EXPECT_NE(::fcntl(other, F_OFD_SETLK, &probe), 0);
+    ::close(other);
+    ::close(lock);
+    EXPECT_EQ(ReadAll(Path("keys.trl")), "new");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"keys.trl"}));
+}
+
 // A German sentence is followed by the system's reason only when the system
 // has that reason in the user's language.
 TEST(SystemErrorText, InTheUsersLanguageOrNone) {

@@ -8,6 +8,7 @@
 #include "tr_sealed.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -17,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <iostream>
 #include <string>
 
@@ -69,6 +72,34 @@ int Race(const QString& path) {
     return 0;
 }
 
+// The saving instance of the lock test: opens the file with the lock and
+// backups on, prints "ready", saves it rounds times and answers "held" when
+// it kept a writable document with the lock on the named file throughout,
+// else "lost" and the round.
+int Saver(const QString& path, int rounds) {
+    TwDocument document;
+    document.SetNetworkLock(true);
+    document.SetBackupFiles(true);
+    document.SetSealedFormat(false);
+    if (document.LockForOpen(path) != TwDocument::lsTaken || !document.Open(path, AnsiString("geheim1"), {}).Loaded())
+        return 2;
+    std::cout << "ready" << std::endl;
+    for (int round = 0; round < rounds; ++round) {
+        document.Keys().SetModified(true);
+        if (!document.Save() || !document.HoldsLock() || document.IsReadOnly() ||
+            !HoldsFileLock(document.LockHandle(), path)) {
+            std::cout << "lost " << round << std::endl;
+            break;
+        }
+        if (round + 1 == rounds)
+            std::cout << "held" << std::endl;
+    }
+    // The lock stays until the other side has stopped opening.
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
 } // namespace
 
 class TestDocument : public QObject {
@@ -81,6 +112,8 @@ private slots:
     void lockIsTakenOnce();
     void racingOpensOneWritable();
     void backupKeepsFileWhenSaveFails();
+    void savingKeepsTheLockAndTheBackup();
+    void fileReplacedBehindTheLockIsNotOverwritten();
     void saveUnderKeyFileExtensionKeepsLock();
     void reloadTriesCurrentPasswordFirst();
     void mergeAddsKeys();
@@ -276,8 +309,77 @@ void TestDocument::backupKeepsFileWhenSaveFails() {
     document.Keys().Categories().assign(256, "Kategorie");
     QVERIFY_THROWS_EXCEPTION(ELimitError, document.Save());
     QCOMPARE(ReadAll(bank), before);
-    QCOMPARE(KeyCountOf(backup), 2);
+    // The backup is replaced only once the new content stands.
+    QCOMPARE(KeyCountOf(backup), 3);
     QVERIFY(document.IsModified());
+}
+
+// One instance saves the file again and again while another tries to open
+// it all the time: the opener never gets the lock (so never writes), the
+// saver keeps it on the file under the name through every save, and the
+// backup is there at every moment. Two thousand saves.
+void TestDocument::savingKeepsTheLockAndTheBackup() {
+    // A folder in memory where there is one: the rounds are about the
+    // order of the steps, not about the disk.
+    std::unique_ptr<QTemporaryDir> dir;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tr-lock-XXXXXX"));
+    if (!dir || !dir->isValid())
+        dir = std::make_unique<QTemporaryDir>();
+    const QString bank = dir->filePath("Bank.trl"), backup = dir->filePath("Bank.bak");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    QVERIFY(QFile::copy(bank, backup));
+    QProcess saver;
+    saver.start(QCoreApplication::applicationFilePath(), {"--saver", bank, "2000"});
+    QVERIFY(saver.waitForStarted(10000));
+    QVERIFY(saver.waitForReadyRead(30000));
+    QCOMPARE(saver.readLine().trimmed(), QByteArray("ready"));
+
+    int opens = 0, taken = 0, withoutBackup = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!saver.canReadLine() && clock.elapsed() < 40000) {
+        TwDocument other;
+        other.SetNetworkLock(true);
+        ++opens;
+        if (other.LockForOpen(bank) == TwDocument::lsTaken)
+            ++taken;
+        other.ReleaseLock();
+        if (!QFileInfo::exists(backup))
+            ++withoutBackup;
+        saver.waitForReadyRead(0); // notices the answer
+    }
+    const QByteArray answer = saver.readLine().trimmed();
+    saver.closeWriteChannel();
+    QVERIFY(saver.waitForFinished(10000));
+    qInfo("%d opens while saving: lock taken %d times, backup missing %d times", opens, taken, withoutBackup);
+    QCOMPARE(answer, QByteArray("held"));
+    QCOMPARE(taken, 0);
+    QCOMPARE(withoutBackup, 0);
+    QVERIFY(opens > 100);
+}
+
+// A file replaced by a program that does not ask for the lock holds that
+// program's changes: the save refuses to drop them, the document says so
+// and turns read-only with its own changes kept.
+void TestDocument::fileReplacedBehindTheLockIsNotOverwritten() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}});
+    TwDocument document;
+    document.SetNetworkLock(true);
+    QSignalSpy lost(&document, &TwDocument::lockLost);
+    QCOMPARE(document.LockForOpen(bank), TwDocument::lsTaken);
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    document.Keys().Delete(0);
+    QVERIFY(document.Save());
+    QCOMPARE(lost.count(), 0);
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    document.Keys().SetModified(true);
+    QVERIFY(!document.Save());
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(document.IsReadOnly() && !document.HoldsLock() && document.IsModified());
+    QCOMPARE(KeyCountOf(bank), 2);
 }
 
 void TestDocument::saveUnderKeyFileExtensionKeepsLock() {
@@ -482,6 +584,8 @@ void TestDocument::mergeSealedAsksItsPassword() {
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--race")
         return Race(QString::fromLocal8Bit(argv[2]));
+    if (argc > 3 && std::string(argv[1]) == "--saver")
+        return Saver(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     SetSealCostForNewKeys({1, 8});
     QApplication app(argc, argv);
     TestDocument test;

@@ -11,7 +11,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -237,27 +240,46 @@ void TestLifecycle::saveAsAnyNameThenSave() {
     QCOMPARE(window->RecentFiles(), recent);
 }
 
+// Sealing a file of the old format leaves no copy of that format beside it
+// (such a copy gives the master password to anyone with the program), and the
+// window offers to change the master password because copies elsewhere still
+// reveal it. Later saves keep a sealed backup.
 void TestLifecycle::backups() {
     TWindowFixture fixture;
     fixture.Program().WriteBool("Options", "BackupFiles", true);
-    const QString bank = fixture.Path("Bank.trl");
+    const QString bank = fixture.Path("Bank.trl"), backup = fixture.Path("Bank.bak");
     WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    WriteKeyFile(backup, "geheim1", {{"A", "a"}}); // left by an earlier save
     auto window = fixture.Create();
     QVERIFY(window->OpenFile(bank, "geheim1"));
     window->Keys().Delete(0);
-    // The first save seals the file; the backup is the file as it was.
     TDialogScript script;
-    script.Button(mrYes);
+    script.Button(mrYes)
+        .Then([](TwTvMessage& box) {
+            QPushButton* change = box.FindButton(mrYes);
+            QVERIFY(change != nullptr);
+            QCOMPARE(change->text(), QStringLiteral("Masterpasswort jetzt ändern"));
+            QCOMPARE(box.FindButton(mrNo)->text(), QStringLiteral("Später"));
+            // The caption fits its button.
+            QVERIFY(change->fontMetrics().horizontalAdvance(change->text()) < change->width());
+            change->click();
+        })
+        .Password("geheim2", "geheim2", "geheim1");
     QVERIFY(window->SaveFile());
-    const QString backup = fixture.Path("Bank.bak");
-    QCOMPARE(FormatOf(backup), TKeyFileFormat::Classic);
-    QCOMPARE(KeyCountOf(backup), 3);
+    QCOMPARE(script.Headlines.mid(0, 2), (QStringList{"Neues Dateiformat", "Kopien im bisherigen Format"}));
+    QVERIFY(script.Texts.value(1).contains("Masterpasswort"));
+    QVERIFY(script.Done());
+    for (const QFileInfo& entry : QDir(fixture.Dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        QVERIFY2(ProbeKeyFile(QFile::encodeName(entry.filePath()).toStdString()).Result != lrLoaded,
+                 qPrintable(entry.fileName()));
+    QCOMPARE(KeyCountOf(bank, "geheim2"), 2);
+
     window->Keys().Delete(0);
     QVERIFY(window->SaveFile());
     QCOMPARE(FormatOf(backup), TKeyFileFormat::Sealed);
-    QCOMPARE(KeyCountOf(backup, "geheim1"), 2);
-    QCOMPARE(KeyCountOf(bank, "geheim1"), 1);
-    QCOMPARE(script.Headlines, QStringList{"Neues Dateiformat"});
+    QCOMPARE(KeyCountOf(backup, "geheim2"), 2);
+    QCOMPARE(KeyCountOf(bank, "geheim2"), 1);
+    QCOMPARE(script.Unexpected, 0);
 }
 
 void TestLifecycle::saveErrorKeepsDocument() {
@@ -683,9 +705,10 @@ void TestLifecycle::cutOffFileOpensReadOnly() {
     QCOMPARE(script.Headlines.last(), QStringLiteral("Datei schreibgeschützt geöffnet"));
 
     const QString copy = fixture.Path("Gerettet.trl");
-    script.File(copy).Button(mrYes);
+    script.File(copy).Button(mrYes).Button(mrNo);
     QVERIFY(window->SaveFileAs());
-    QCOMPARE(script.Headlines.last(), QStringLiteral("Neues Dateiformat"));
+    QCOMPARE(script.Headlines.mid(script.Headlines.size() - 2),
+             (QStringList{"Neues Dateiformat", "Kopien im bisherigen Format"}));
     QCOMPARE(window->FileName(), copy);
     QVERIFY(!window->IsReadOnly());
     QVERIFY(window->Action("acNewKey")->isEnabled() || window->Action("acMasterpassword")->isEnabled());
@@ -738,8 +761,12 @@ void TestLifecycle::formatQuestion() {
     window->Keys().Delete(0);
     TDialogScript script;
     script.Button(answer);
+    // "Ja" is followed by the notice on copies of the old format ("Später").
+    if (sealed)
+        script.Button(mrNo);
     QCOMPARE(window->SaveFile(), saved);
-    QCOMPARE(script.Headlines, QStringList{"Neues Dateiformat"});
+    QCOMPARE(script.Headlines.first(), QStringLiteral("Neues Dateiformat"));
+    QCOMPARE(script.Headlines.size(), sealed ? 2 : 1);
     QVERIFY(script.Texts.first().contains("Ältere Versionen"));
     QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
     QCOMPARE(KeyCountOf(bank, "geheim1"), saved ? 1 : 2);
@@ -749,7 +776,7 @@ void TestLifecycle::formatQuestion() {
     if (!saved)
         script.Button(mrNo);
     QVERIFY(window->SaveFile());
-    QCOMPARE(script.Headlines.size(), saved ? 1 : 2);
+    QCOMPARE(script.Headlines.size(), sealed ? 2 : saved ? 1 : 2);
     QCOMPARE(FormatOf(bank), sealed ? TKeyFileFormat::Sealed : TKeyFileFormat::Classic);
     QCOMPARE(script.Unexpected, 0);
 }

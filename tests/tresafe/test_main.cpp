@@ -18,6 +18,8 @@
 #include <QStyleFactory>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -47,6 +49,8 @@ private slots:
     void firstStart();
     void firstStartWritesUserFile();
     void partialBounds();
+    void boundsFitTheScreen_data();
+    void boundsFitTheScreen();
     void settingsRoundTrip();
     void recentFilesSettings();
     void hostileRecentFileCounts();
@@ -119,6 +123,48 @@ void TestMain::partialBounds() {
     user.WriteInteger("Options", "Height", 400);
     auto window = fixture.Create();
     QCOMPARE(window->size(), QSize(657, 400));
+}
+
+void TestMain::boundsFitTheScreen_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("largest size") << 10 << 10 << 2147483647 << 2147483647;
+    QTest::newRow("beyond the screen") << 5000 << 5000 << 600 << 400;
+    QTest::newRow("far beyond, largest size") << 2147483647 << 2147483647 << 2147483647 << 2147483647;
+    QTest::newRow("size only") << -1 << -1 << 100000 << 100000;
+}
+
+// Stored bounds that no screen can show are fitted to the screen when they
+// are read, and the fitted ones are what the window writes back.
+void TestMain::boundsFitTheScreen() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TWindowFixture fixture;
+    {
+        TIniFile user = fixture.User();
+        user.WriteInteger("Options", "Left", left);
+        user.WriteInteger("Options", "Top", top);
+        user.WriteInteger("Options", "Width", width);
+        user.WriteInteger("Options", "Height", height);
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto window = fixture.Create();
+        QVERIFY2(area.contains(QRect(window->pos(), window->size())),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())));
+    }
+    TIniFile user = fixture.User();
+    QVERIFY(user.ReadInteger("Options", "Width", -1) <= area.width());
+    QVERIFY(user.ReadInteger("Options", "Height", -1) <= area.height());
+    QVERIFY(user.ReadInteger("Options", "Left", -1) + user.ReadInteger("Options", "Width", -1) <= area.right() + 1);
 }
 
 void TestMain::settingsRoundTrip() {

@@ -35,7 +35,15 @@ bool IsFileInUse(const QString& fileName) {
     return inUse;
 }
 
-int TakeFileLock(const QString& fileName) {
+namespace {
+
+bool StillNamed(int fd, const QByteArray& path) {
+    struct stat held = {}, named = {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
+int LockOnce(const QString& fileName) {
     // An exclusive lock conflicts with every other holder, so taking it is
     // the whole test: of two instances racing for the file exactly one gets
     // it. It needs a descriptor open for writing; nothing is ever written
@@ -63,6 +71,27 @@ int TakeFileLock(const QString& fileName) {
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+int TakeFileLock(const QString& fileName) {
+    // A save replaces the file by a new one that its writer locked before it
+    // got the name; a descriptor opened just before that rename locks the old
+    // file, which no longer has the name. Such a lock is worth nothing: look
+    // again at what the name stands for now.
+    const QByteArray path = QFile::encodeName(fileName);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = LockOnce(fileName);
+        if (fd < 0 || StillNamed(fd, path))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool HoldsFileLock(int handle, const QString& fileName) {
+    return handle >= 0 && StillNamed(handle, QFile::encodeName(fileName));
 }
 
 void ReleaseFileLock(int& handle) {

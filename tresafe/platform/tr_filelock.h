@@ -19,6 +19,10 @@ bool IsFileInUse(const QString& fileName);
 // be opened.
 int TakeFileLock(const QString& fileName);
 
+// The descriptor of a lock still stands for the file of that name (nobody
+// replaced the file behind the lock's back).
+bool HoldsFileLock(int handle, const QString& fileName);
+
 // Closes a descriptor returned by TakeFileLock and sets it to -1.
 void ReleaseFileLock(int& handle);
 
