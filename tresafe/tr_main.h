@@ -33,6 +33,7 @@ class TKeyListPane;
 class TOuterHeader;
 class TStartPages;
 class TwDocument;
+struct TUndoPlace;
 class THotKeyGrabs;
 class TPasteInjector;
 class TTanListPane;
@@ -225,6 +226,11 @@ private:
     void RebuildRecentMenus();
     void SetActionEnabled(const char* name, bool enabled);
     void UpdateSortChecks();
+    // tr_main_history.cpp: undo and redo.
+    void BuildHistory();
+    void StepHistory(bool redo);
+    void UpdateHistoryActions();
+    void HistoryStepped(const TUndoPlace& place);
     // tr_main_settings.cpp
     void LoadWindowSettings();
     void SaveWindowSettings();
