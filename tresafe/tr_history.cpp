@@ -219,8 +219,8 @@ TUndoPlace TTanListAddCommand::Place(bool undone) const {
 }
 
 TTanListRenameCommand::TTanListRenameCommand(TSecretList& keys, int index, const AnsiString& heldBefore)
-    : TDocumentCommand(keys, QStringLiteral("TAN-Liste umbenennen"), true), FIndex(index), FBefore(heldBefore),
-      FAfter(keys.TanLists().Items(index)->HeldName()) {}
+    : TDocumentCommand(keys, QStringLiteral("TAN-Liste umbenennen"), true), FIndex(index),
+      FBefore(heldBefore), FAfter(keys.TanLists().Items(index)->HeldName()) {}
 
 void TTanListRenameCommand::Apply() {
     FKeys.TanLists().Items(FIndex)->SetHeldName(FAfter);
@@ -302,7 +302,8 @@ TUndoPlace TTanEditCommand::Place(bool) const {
 
 TTanDeleteCommand::TTanDeleteCommand(TSecretList& keys, int list, int position)
     : TDocumentCommand(keys, QStringLiteral("TAN löschen"), false), FList(list), FPosition(position),
-      FDeleted(QStringLiteral("TAN Nr. %1 gelöscht.").arg(keys.TanLists().Items(list)->Items(position)->Number())) {}
+      FDeleted(QStringLiteral("TAN Nr. %1 gelöscht.")
+                   .arg(keys.TanLists().Items(list)->Items(position)->Number())) {}
 
 void TTanDeleteCommand::Apply() {
     FKept = FKeys.TanLists().Items(FList)->Extract(FPosition);
@@ -313,5 +314,6 @@ void TTanDeleteCommand::Revert() {
 }
 
 TUndoPlace TTanDeleteCommand::Place(bool undone) const {
-    return undone ? TUndoPlace{TUndoPlace::upTan, FList, FPosition} : TUndoPlace{TUndoPlace::upTanList, FList};
+    return undone ? TUndoPlace{TUndoPlace::upTan, FList, FPosition}
+                  : TUndoPlace{TUndoPlace::upTanList, FList};
 }

@@ -180,7 +180,7 @@ private:
     bool FDeleteKeys;
     QString FDeleted;
     AnsiString FName;
-    std::vector<unsigned char> FCategories; // of every key before
+    std::vector<unsigned char> FCategories;                         // of every key before
     std::vector<std::pair<int, std::unique_ptr<TSecret>>> FRemoved; // ascending index
 };
 

@@ -68,7 +68,8 @@ void TwMain::UpdateHistoryActions() {
     QAction* redo = Action(QStringLiteral("acRedo"));
     const QString undoText = history.canUndo() ? history.undoText() : QString();
     const QString redoText = history.canRedo() ? history.redoText() : QString();
-    undo->setText(undoText.isEmpty() ? QStringLiteral("&Rückgängig") : QStringLiteral("&Rückgängig: ") + undoText);
+    undo->setText(undoText.isEmpty() ? QStringLiteral("&Rückgängig")
+                                     : QStringLiteral("&Rückgängig: ") + undoText);
     redo->setText(redoText.isEmpty() ? QStringLiteral("&Wiederholen")
                                      : QStringLiteral("&Wiederholen: ") + redoText);
     undo->setEnabled(mayEdit && history.canUndo());
@@ -78,7 +79,9 @@ void TwMain::UpdateHistoryActions() {
 void TwMain::HistoryStepped(const TUndoPlace& place) {
     TSecretList& keys = Keys();
     const int categories = static_cast<int>(keys.Categories().size());
-    const auto validCategory = [categories](int category) { return category >= -1 && category <= categories; };
+    const auto validCategory = [categories](int category) {
+        return category >= -1 && category <= categories;
+    };
     const bool keysShown = InfoPage() == ipKeyList;
     int shown = FKeyList->CurrentCategory();
     if (!validCategory(shown))
@@ -86,13 +89,11 @@ void TwMain::HistoryStepped(const TUndoPlace& place) {
 
     // Category names, TAN list names and counts may all have changed.
     BuildCategoryTree();
-    // The pane not brought into view below must not keep rows of what changed.
-    const bool keyPlace = place.Kind == TUndoPlace::upKey || place.Kind == TUndoPlace::upCategory ||
-                          place.Kind == TUndoPlace::upKeysRoot;
-    if (keyPlace)
+    // No list may keep rows of what changed, also while its page is hidden:
+    // asking for the selected key reads the key list's rows.
+    ShowKeys(shown);
+    if (place.Kind != TUndoPlace::upTanList && place.Kind != TUndoPlace::upTan)
         FTanList->Clear();
-    else
-        ShowKeys(shown);
 
     switch (place.Kind) {
     case TUndoPlace::upKey:

@@ -5,10 +5,10 @@
 #include "tr_class.h"
 #include "tr_document.h"
 #include "tr_host.h"
-#include "tr_text.h"
 #include "tr_nlist.h"
 #include "tr_panels.h"
 #include "tr_tan.h"
+#include "tr_text.h"
 #include "tr_tlst.h"
 
 #include <QAction>
@@ -46,9 +46,9 @@ TTanListPane::TTanListPane(TMainHost& host, QWidget* parent)
         const TTanState before = CaptureTan(*tan);
         tan->SetUsed(used);
         keys.SetModified(true);
-        FHost.Document().Record(new TTanEditCommand(
-            keys, list, position, before,
-            used ? QStringLiteral("TAN als verbraucht markieren") : QStringLiteral("TAN als unverbraucht markieren")));
+        FHost.Document().Record(new TTanEditCommand(keys, list, position, before,
+                                                    used ? QStringLiteral("TAN als verbraucht markieren")
+                                                         : QStringLiteral("TAN als unverbraucht markieren")));
     });
     const int widths[kTanColumnCount] = {0, 70, 0, 100, 100, 200};
     for (int column = 0; column < kTanColumnCount; ++column)
@@ -300,7 +300,8 @@ void TTanListPane::DeleteTan() {
     const int position = FocusedTan();
     if (!list || position < 0 || position >= list->Count())
         return;
-    FHost.Document().Record(new TTanDeleteCommand(FHost.Keys(), FHost.Keys().TanLists().IndexOf(list), position));
+    FHost.Document().Record(
+        new TTanDeleteCommand(FHost.Keys(), FHost.Keys().TanLists().IndexOf(list), position));
     // The row that follows in view order takes the focus, or the one before
     // it when the last row goes.
     const int row = stTanList->currentIndex().row();

@@ -127,7 +127,8 @@ QStringList Dump(const TSecretList& keys) {
 
 // Runs action while the first modal dialog of type T that it opens (perhaps
 // after message boxes) is driven by script.
-template <class T> void WithDialog(const std::function<void(T&)>& script, const std::function<void()>& action) {
+template <class T>
+void WithDialog(const std::function<void(T&)>& script, const std::function<void()>& action) {
     bool seen = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -193,8 +194,8 @@ void CheckPanes(TwMain& window) {
 }
 
 struct TStep {
-    const char* Caption;  // what the undo command names
-    const char* Notice;   // status bar notice after a deletion, else empty
+    const char* Caption; // what the undo command names
+    const char* Notice;  // status bar notice after a deletion, else empty
     std::function<void(TwMain&, TDialogScript&)> Run;
 };
 
