@@ -514,12 +514,19 @@ void TestHistory::historyLivesWithTheDocument() {
         QVERIFY(!window->IsFileOpen());
     });
     QVERIFY(window->OpenFile(path, QString::fromLatin1(kPassword.c_str())));
-    // A new master password and a merge cannot be taken back: the history ends.
+    // A new master password and a merge cannot be taken back: the history ends,
+    // and the document stays modified.
     ends("master password", [&] {
         script.Password("anders1", "anders1", QString::fromLatin1(kPassword.c_str()));
         window->ChangeMasterPassword();
     });
     QVERIFY(window->Keys().Modified());
+    ends("merge", [&] {
+        script.File(path).Password(QString::fromLatin1(kPassword.c_str()));
+        window->ImportFile();
+    });
+    QVERIFY(window->Keys().Modified());
+    QVERIFY(script.Done());
     QCOMPARE(script.Unexpected, 0);
 }
 
