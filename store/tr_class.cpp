@@ -585,6 +585,26 @@ void TSecretList::Delete(int index) {
     SetModified(true);
 }
 
+std::unique_ptr<TSecret> TSecretList::Extract(int index) {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    std::unique_ptr<TSecret> key = std::move(FItems[static_cast<size_t>(index)]);
+    FItems.erase(FItems.begin() + index);
+    SetModified(true);
+    return key;
+}
+
+void TSecretList::Insert(int index, std::unique_ptr<TSecret> key) {
+    if (!key || key->Owner() != this)
+        throw EListError("Der Schlüssel gehört nicht zu dieser Sammlung.");
+    if (index < 0 || index > Count())
+        ThrowIndex(index, Count());
+    if (Count() >= kMaxListCount)
+        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 Schlüssel aufnehmen.");
+    FItems.insert(FItems.begin() + index, std::move(key));
+    SetModified(true);
+}
+
 void TSecretList::Clear() {
     FItems.clear();
     FCategories.clear();

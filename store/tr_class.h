@@ -292,6 +292,9 @@ public:
     int AddTan(const AnsiString& tan, const AnsiString& ben, bool used);
     int Add(std::unique_ptr<TTan> tan);
     void Delete(int index); // marks modified
+    // As TSecretList::Extract and Insert.
+    std::unique_ptr<TTan> Extract(int index);
+    void Insert(int index, std::unique_ptr<TTan> tan);
 
     int FirstUnused() const; // -1 when every TAN is used
     int UsedCount() const;
@@ -326,7 +329,10 @@ public:
     // list created for another collection.
     int Add(std::unique_ptr<TTanList> list);
     void Delete(int index); // marks modified
-    void Clear();           // marks nothing
+    // As TSecretList::Extract and Insert (both mark modified).
+    std::unique_ptr<TTanList> Extract(int index);
+    void Insert(int index, std::unique_ptr<TTanList> list);
+    void Clear(); // marks nothing
     // Clears names, then appends every list's Name in order.
     void GetNames(std::vector<AnsiString>& names) const;
 
@@ -382,6 +388,13 @@ public:
     // for another collection.
     int Add(std::unique_ptr<TSecret> key);
     void Delete(int index); // marks modified
+    // Takes a key out without freeing it, and puts one back at its place
+    // (0 ... Count), for the window's undo history. Both mark modified;
+    // Insert checks what Add checks. The key's held values are scrambled with
+    // the master password of the moment: SetMasterPassword re-keys only the
+    // keys in the list.
+    std::unique_ptr<TSecret> Extract(int index);
+    void Insert(int index, std::unique_ptr<TSecret> key);
     // Frees everything, master password "", then SetModified(false).
     void Clear();
 

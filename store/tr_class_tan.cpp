@@ -226,6 +226,26 @@ void TTanList::Delete(int index) {
     MarkModified(FOwner);
 }
 
+std::unique_ptr<TTan> TTanList::Extract(int index) {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    std::unique_ptr<TTan> tan = std::move(FItems[static_cast<size_t>(index)]);
+    FItems.erase(FItems.begin() + index);
+    MarkModified(FOwner);
+    return tan;
+}
+
+void TTanList::Insert(int index, std::unique_ptr<TTan> tan) {
+    if (!tan || tan->Owner() != this)
+        throw EListError("Die TAN gehört nicht zu dieser TAN-Liste.");
+    if (index < 0 || index > Count())
+        ThrowIndex(index, Count());
+    if (Count() >= kMaxListCount)
+        throw ELimitError("Eine TAN-Liste kann höchstens 65535 TANs aufnehmen.");
+    FItems.insert(FItems.begin() + index, std::move(tan));
+    MarkModified(FOwner);
+}
+
 int TTanList::FirstUnused() const {
     TTanReader reader(*this);
     for (int i = 0; i < Count(); ++i) {
@@ -294,6 +314,26 @@ void TTanListList::Delete(int index) {
     if (index < 0 || index >= Count())
         ThrowIndex(index, Count());
     FItems.erase(FItems.begin() + index);
+    MarkModified(FOwner);
+}
+
+std::unique_ptr<TTanList> TTanListList::Extract(int index) {
+    if (index < 0 || index >= Count())
+        ThrowIndex(index, Count());
+    std::unique_ptr<TTanList> list = std::move(FItems[static_cast<size_t>(index)]);
+    FItems.erase(FItems.begin() + index);
+    MarkModified(FOwner);
+    return list;
+}
+
+void TTanListList::Insert(int index, std::unique_ptr<TTanList> list) {
+    if (!list || list->Owner() != FOwner)
+        throw EListError("Die TAN-Liste gehört nicht zu dieser Sammlung.");
+    if (index < 0 || index > Count())
+        ThrowIndex(index, Count());
+    if (Count() >= kMaxListCount)
+        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 TAN-Listen aufnehmen.");
+    FItems.insert(FItems.begin() + index, std::move(list));
     MarkModified(FOwner);
 }
 

@@ -3,6 +3,7 @@
 #include "tl_msgbx.h"
 #include "tl_utils.h"
 #include "tr_class.h"
+#include "tr_document.h"
 #include "tr_host.h"
 #include "tr_images.h"
 #include "tr_text.h"
@@ -194,14 +195,17 @@ bool TCategoryModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!text || text->size() > size_t(kTextWidth))
         return false;
     TNode& node = *Node(index);
+    std::string before;
     if (node.Kind == nkCategory) {
         auto& names = FKeys.Categories();
         if (node.Number > static_cast<int>(names.size()))
             return false;
+        before = names[node.Number - 1];
         names[node.Number - 1] = *text;
     } else {
         if (node.Number >= FKeys.TanLists().Count())
             return false;
+        before = FKeys.TanLists().Items(node.Number)->HeldName();
         FKeys.TanLists().Items(node.Number)->SetName(*text);
     }
     // The caption as the tree shows it (a TAN list's with its count), taken
@@ -211,6 +215,8 @@ bool TCategoryModel::setData(const QModelIndex& index, const QVariant& value, in
     if (node.Kind == nkCategory)
         SortCategories();
     FKeys.SetModified(true);
+    if (OnRenamedFrom)
+        OnRenamedFrom(node.Kind, node.Number, before);
     emit Renamed(caption);
     return true;
 }
@@ -373,6 +379,16 @@ TCategoryTree::TCategoryTree(TMainHost& host, QWidget* parent)
     connect(this, &QTreeView::clicked, this, &TCategoryTree::Clicked);
     connect(FModel, &TCategoryModel::Renamed, this,
             [this](const QString& text) { FHost.SetHeaderCaption(text); });
+    FModel->OnRenamedFrom = [this](int kind, int number, const std::string& before) {
+        // Accepting the editor unchanged is no step.
+        TSecretList& keys = FHost.Keys();
+        if (kind == nkCategory) {
+            if (keys.Categories().at(static_cast<size_t>(number - 1)) != before)
+                FHost.Document().Record(new TCategoryRenameCommand(keys, number, before));
+        } else if (keys.TanLists().Items(number)->HeldName() != before) {
+            FHost.Document().Record(new TTanListRenameCommand(keys, number, before));
+        }
+    };
 }
 
 bool TCategoryTree::RunCommand(const char* name) {
@@ -558,6 +574,7 @@ void TCategoryTree::AddCategory() {
     }
     keys.Categories().push_back(*stored);
     keys.SetModified(true);
+    FHost.Document().Record(new TCategoryAddCommand(keys));
     const QModelIndex node = FModel->AddCategoryNode(static_cast<int>(keys.Categories().size()));
     if (node.isValid()) {
         scrollTo(node);
@@ -587,7 +604,7 @@ void TCategoryTree::DeleteSelectedCategory() {
             "gelöscht werden?",
             "Alle enthaltenen Schlüssel &löschen", deleteKeys))
         return;
-    FHost.Keys().DeleteCategory(number, deleteKeys);
+    FHost.Document().Record(new TCategoryDeleteCommand(FHost.Keys(), number, deleteKeys));
     BuildCategoryTree();
     // The key list's rows may name keys that no longer exist or moved.
     FHost.ShowKeys(-1);
@@ -655,9 +672,12 @@ bool TCategoryTree::DropKeys(const QMimeData* data, const QPoint& pos) {
         return false;
     TSecretList& keys = FHost.Keys();
     const int number = FModel->Number(target);
+    std::vector<int> moved;
     for (int key : dragged)
         if (key >= 0 && key < keys.Count())
-            keys.Items(key)->SetCategory(static_cast<unsigned char>(number));
+            moved.push_back(key);
+    if (!moved.empty())
+        FHost.Document().Record(new TKeysMoveCommand(keys, std::move(moved), number));
     const QModelIndex focused = FocusedNode();
     FHost.ShowKeys(FModel->Kind(focused) == nkCategory ? FModel->Number(focused) : -2);
     return true;

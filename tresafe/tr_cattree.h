@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     QModelIndex AddTanListNode(int index);
     // The unused TAN counts in the TAN list nodes' texts changed.
     void RefreshTexts();
+
+    // Told after a rename in place, with the old name (of a TAN list: its
+    // held form), so the change can go into the undo history.
+    std::function<void(int kind, int number, const std::string& before)> OnRenamedFrom;
 
 signals:
     // A category or TAN list was renamed in place; text is its new caption.

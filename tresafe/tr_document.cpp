@@ -20,9 +20,46 @@ std::string NativePath(const QString& name) {
 
 TwDocument::TwDocument(QObject* parent) : QObject(parent) {
     FKeys.OnChange = [this](TSecretList&) { emit changed(); };
+    // Every step moves the history's position: the document is modified
+    // exactly when that position is not the saved one.
+    connect(&FHistory, &QUndoStack::indexChanged, this, [this] {
+        if (!FForgetting)
+            FKeys.SetModified(!FHistory.isClean());
+    });
+}
+
+void TwDocument::ForgetHistory(bool keepsChanges) {
+    FForgetting = true;
+    FHistory.clear();
+    if (keepsChanges)
+        FHistory.resetClean();
+    FForgetting = false;
+}
+
+void TwDocument::Record(TDocumentCommand* command) {
+    FHistory.push(command);
+    emit recorded(*command);
+}
+
+void TwDocument::Undo() {
+    if (!FHistory.canUndo())
+        return;
+    FHistory.undo();
+    const auto* step = static_cast<const TDocumentCommand*>(FHistory.command(FHistory.index()));
+    emit historyStepped(step->Place(true));
+}
+
+void TwDocument::Redo() {
+    if (!FHistory.canRedo())
+        return;
+    FHistory.redo();
+    const auto* step = static_cast<const TDocumentCommand*>(FHistory.command(FHistory.index() - 1));
+    emit historyStepped(step->Place(false));
 }
 
 TwDocument::~TwDocument() {
+    // The stack clears itself on the way out: nobody is to hear of it.
+    QObject::disconnect(&FHistory, nullptr, nullptr, nullptr);
     FKeys.OnChange = nullptr;
     ReleaseLock();
 }
@@ -66,6 +103,7 @@ void TwDocument::Close() {
     SetFileName(QString());
     FClassicOnDisk = false;
     FFormatAnswer = faNone;
+    ForgetHistory(false);
     FKeys.Clear();
     ReleaseLock();
     emit closed();
@@ -74,6 +112,8 @@ void TwDocument::Close() {
 void TwDocument::New(const AnsiString& password) {
     Close();
     FKeys.SetMasterPassword(password);
+    // Never saved: no state of a new document counts as saved.
+    FHistory.resetClean();
     emit opened();
 }
 
@@ -144,6 +184,8 @@ TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::option
         return outcome;
     }
     FClassicOnDisk = FKeys.FileFormat() == TKeyFileFormat::Classic;
+    // A reload replaces what the steps refer to.
+    ForgetHistory(false);
     SetFileName(path);
     // Saving what was read of a file cut short would drop the rest for good.
     if (outcome.Incomplete || IsReadOnlyFile(path))
@@ -165,8 +207,10 @@ TwDocument::TLoadOutcome TwDocument::Reload(const TPasswordRequest& request) {
 TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordRequest& request) {
     TSecretList other;
     const TLoadOutcome outcome = Load(other, path, std::nullopt, request);
-    if (outcome.Loaded())
+    if (outcome.Loaded()) {
         FKeys.Merge(other);
+        ForgetHistory(true);
+    }
     return outcome;
 }
 
@@ -249,12 +293,14 @@ bool TwDocument::Save() {
     // The lock stays on the file as it was while the new one is written, and
     // the new file is locked before it takes the name.
     Write(FFileName, hadLock);
+    FHistory.setClean();
     return true;
 }
 
 void TwDocument::SaveAs(const QString& name) {
     const QString path = QFileInfo(name).absoluteFilePath();
     Write(path, FNetworkLock);
+    FHistory.setClean();
     SetFileName(path);
 }
 
@@ -264,6 +310,7 @@ void TwDocument::Export(const QString& name) const {
 
 void TwDocument::ChangeMasterPassword(const AnsiString& password) {
     FKeys.SetMasterPassword(password);
+    ForgetHistory(true);
 }
 
 bool TwDocument::TimeoutClose(bool saveChanges) {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "tr_class.h"
+#include "tr_history.h"
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 
 #include <functional>
 #include <optional>
@@ -141,6 +143,21 @@ public:
     // The same name with another extension ("Bank.trl" -> "Bank.bak").
     static QString WithExtension(const QString& name, const QString& extension);
 
+    // The undo history of this document. It lives as long as the document:
+    // closing, reading the file again and the inactivity timeout end it; a
+    // save only marks the saved state, and stepping back to it clears the
+    // modified flag again. Changes it cannot take back end it too: merging
+    // another file, and a new master password (the history keeps held values
+    // scrambled with the old one).
+    const QUndoStack& History() const { return FHistory; }
+    // Makes command the newest step (running it unless it says the change is
+    // made already) and emits recorded. Takes ownership.
+    void Record(TDocumentCommand* command);
+    // One step back or forward; the window shows the place afterwards
+    // (historyStepped).
+    void Undo();
+    void Redo();
+
 signals:
     // A file was read or a new document started (also after a reload).
     void opened();
@@ -154,6 +171,10 @@ signals:
     // new file, or the file was replaced behind it): the document has turned
     // read-only so that two instances never write the same file.
     void lockLost();
+    // A change went into the history (after it was made).
+    void recorded(const TDocumentCommand& command);
+    // Undo or redo ran; place is what should come into view.
+    void historyStepped(const TUndoPlace& place);
 
 private:
     // Open and Reload: reads the own collection; closes on anything but success.
@@ -167,6 +188,9 @@ private:
     // becomes the document's.
     void Write(const QString& name, bool lock);
     void LoseLock();
+    // Ends the history. keepsChanges: the collection holds changes no step
+    // can take back, so no state of it counts as saved any more.
+    void ForgetHistory(bool keepsChanges);
 
     TSecretList FKeys;
     QString FFileName;
@@ -180,4 +204,6 @@ private:
     // last saved so); a new document has none yet.
     bool FClassicOnDisk = false;
     enum TFormatAnswer { faNone, faSeal, faKeep } FFormatAnswer = faNone;
+    QUndoStack FHistory;
+    bool FForgetting = false;
 };

@@ -2,6 +2,7 @@
 
 #include "tl_utils.h"
 #include "tr_class.h"
+#include "tr_document.h"
 #include "tr_host.h"
 #include "tr_key.h"
 
@@ -538,8 +539,12 @@ void TKeyListPane::DoubleClicked() {
 
 void TKeyListPane::EditSelectedKey() {
     if (TSecret* key = SelectedKey()) {
+        TKeyState before = CaptureKey(*key);
         TwKeyProperties dialog(FHost.DialogOwner());
         if (dialog.EditKey(key)) {
+            if (!KeyMatches(*key, *before))
+                FHost.Document().Record(
+                    new TKeyEditCommand(FHost.Keys(), FHost.Keys().IndexOf(key), std::move(before)));
             if (FCurrentCategory != -1 && FCurrentCategory != key->Category()) {
                 // The key left the category shown; its successor's selection
                 // fills the preview.
@@ -559,8 +564,10 @@ void TKeyListPane::AddKey() {
     if (FHost.SelectedNodeKind() == nkCategory)
         preset = std::max(0, FHost.SelectedNodeNumber());
     TwKeyProperties dialog(FHost.DialogOwner());
-    if (dialog.NewKey(FHost.Keys(), preset))
+    if (dialog.NewKey(FHost.Keys(), preset)) {
+        FHost.Document().Record(new TKeyAddCommand(FHost.Keys(), FHost.Keys().Count() - 1));
         FModel->AddKey(FHost.Keys().Count() - 1);
+    }
     FHost.ResetInactivity();
 }
 
@@ -587,7 +594,7 @@ void TKeyListPane::RemoveSelectedKey(bool deleteKey) {
     // key indexes still match the collection.
     FModel->RemoveRow(row);
     if (deleteKey) {
-        FHost.Keys().Delete(keyIndex);
+        FHost.Document().Record(new TKeyDeleteCommand(FHost.Keys(), keyIndex));
         FModel->KeyDeleted(keyIndex);
     }
     if (next >= 0)

@@ -103,6 +103,7 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
         UpdateStatus();
         UpdateActions();
     });
+    BuildHistory();
     UpdateActions();
 
     // An installed program cannot write beside itself: its settings then move

@@ -34,6 +34,7 @@ class TOuterHeader;
 class TStartPages;
 class TwDocument;
 class THotKeyService;
+struct TUndoPlace;
 class TTanListPane;
 class TwTaskbar;
 class TTvProjectInfo;
@@ -226,6 +227,11 @@ private:
     void RebuildRecentMenus();
     void SetActionEnabled(const char* name, bool enabled);
     void UpdateSortChecks();
+    // tr_main_history.cpp: undo and redo.
+    void BuildHistory();
+    void StepHistory(bool redo);
+    void UpdateHistoryActions();
+    void HistoryStepped(const TUndoPlace& place);
     // tr_main_settings.cpp
     void LoadWindowSettings();
     void SaveWindowSettings();

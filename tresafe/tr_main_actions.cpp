@@ -83,6 +83,13 @@ void TwMain::BuildActions() {
               [this] { ChangeMasterPassword(); });
     AddAction("acExitApplication", file, "&Beenden", none, 5, "Das Programm beenden", [this] { close(); });
 
+    // Undo and redo follow the document's history; their captions name the step.
+    const QString edit = QStringLiteral("Edit");
+    AddAction("acUndo", edit, "&Rückgängig", ctrl(Qt::Key_Z), -1, "Die letzte Änderung zurücknehmen",
+              [this] { StepHistory(false); });
+    AddAction("acRedo", edit, "&Wiederholen", ctrl(Qt::Key_Y), -1, "Die zurückgenommene Änderung wiederholen",
+              [this] { StepHistory(true); });
+
     AddAction("acNewKey", key, "&Neuer Schlüssel...", none, 12, "Einen neuen Schlüssel eingeben",
               [this] { FKeyList->AddKey(); });
     AddAction("acEditKey", key, "Schlüssel &bearbeiten...", none, 14, "Den markierten Schlüssel bearbeiten",
@@ -216,6 +223,10 @@ void TwMain::BuildMenus() {
                     "acImportFile", "|", "acMasterpassword"});
     FRecentSeparator = FFileMenu->addSeparator();
     FFileMenu->addAction(Action("acExitApplication"));
+
+    QMenu* edit = menuBar->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->setObjectName(QStringLiteral("miEdit"));
+    add(edit, {"acUndo", "acRedo"});
 
     QMenu* keys = menuBar->addMenu(QStringLiteral("&Schlüssel"));
     add(keys, {"acNewKey", "acEditKey", "acDeleteKey", "acPrintKey", "|", "acCopyUser", "acCopyPassword",
@@ -410,4 +421,5 @@ void TwMain::UpdateActions() {
           "acViewIconBar",     "acViewStatusBar", "acHelpHomepage",    "acHelpCheckUpdates", "acHelpAbout"})
         SetActionEnabled(name, true);
     UpdateSortChecks();
+    UpdateHistoryActions();
 }

@@ -3,11 +3,12 @@
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
 #include "tr_class.h"
+#include "tr_document.h"
 #include "tr_host.h"
-#include "tr_text.h"
 #include "tr_nlist.h"
 #include "tr_panels.h"
 #include "tr_tan.h"
+#include "tr_text.h"
 #include "tr_tlst.h"
 
 #include <QAction>
@@ -39,6 +40,16 @@ TTanListPane::TTanListPane(TMainHost& host, QWidget* parent)
 
     stTanList = new TTanListView(FSplitter);
     stTanList->setModel(FModel);
+    FModel->SetUsedSetter([this](int list, int position, bool used) {
+        TSecretList& keys = FHost.Keys();
+        TTan* tan = keys.TanLists().Items(list)->Items(position);
+        const TTanState before = CaptureTan(*tan);
+        tan->SetUsed(used);
+        keys.SetModified(true);
+        FHost.Document().Record(new TTanEditCommand(keys, list, position, before,
+                                                    used ? QStringLiteral("TAN als verbraucht markieren")
+                                                         : QStringLiteral("TAN als unverbraucht markieren")));
+    });
     const int widths[kTanColumnCount] = {0, 70, 0, 100, 100, 200};
     for (int column = 0; column < kTanColumnCount; ++column)
         if (widths[column] > 0)
@@ -166,6 +177,10 @@ void TTanListPane::FocusRow(int row) {
     stTanList->scrollTo(index);
 }
 
+void TTanListPane::SelectTan(int position) {
+    FocusRow(FModel->RowOfPosition(position));
+}
+
 void TTanListPane::UsedToggled() {
     UpdateTanListInfo();
 }
@@ -220,6 +235,7 @@ void TTanListPane::NewTanList() {
     list->SetName(ToAnsi(dialog.ListName()).value_or(std::string()));
     const int index = keys.TanLists().Add(std::move(list));
     keys.SetModified(true);
+    FHost.Document().Record(new TTanListAddCommand(keys, index));
     FHost.AddTanListNode(index);
     FHost.UpdateActions();
 }
@@ -236,7 +252,7 @@ void TTanListPane::DeleteTanList() {
         return;
     // The rows refer to list numbers that are about to move.
     Clear();
-    lists.Delete(index);
+    FHost.Document().Record(new TTanListDeleteCommand(FHost.Keys(), index));
     FHost.BuildCategoryTree();
     FHost.SelectTanListsRoot();
 }
@@ -252,6 +268,8 @@ void TTanListPane::NewTan() {
                            [this](const QString& text) { FHost.CopySecret(text); });
     if (!dialog.NewTan(*list))
         return;
+    FHost.Document().Record(
+        new TTanAddCommand(FHost.Keys(), index, list->Count() - 1, QStringLiteral("TAN anlegen")));
     if (FModel->List() == index)
         FocusRow(FModel->AddRow(list->Count() - 1));
     UpdateTanListInfo();
@@ -265,7 +283,11 @@ void TTanListPane::EditTan() {
         return;
     TwTanProperties dialog(FHost.DialogOwner(), FHost.CurrencySymbol(),
                            [this](const QString& text) { FHost.CopySecret(text); });
+    const TTanState before = CaptureTan(*list->Items(position));
     if (dialog.EditTan(list->Items(position), false)) {
+        if (CaptureTan(*list->Items(position)) != before)
+            FHost.Document().Record(new TTanEditCommand(FHost.Keys(), FHost.Keys().TanLists().IndexOf(list),
+                                                        position, before, QStringLiteral("TAN bearbeiten")));
         FocusRow(FModel->RowChanged(stTanList->currentIndex().row()));
         FHost.UpdateActions();
         UpdateTanListInfo();
@@ -278,7 +300,8 @@ void TTanListPane::DeleteTan() {
     const int position = FocusedTan();
     if (!list || position < 0 || position >= list->Count())
         return;
-    list->Delete(position);
+    FHost.Document().Record(
+        new TTanDeleteCommand(FHost.Keys(), FHost.Keys().TanLists().IndexOf(list), position));
     // The row that follows in view order takes the focus, or the one before
     // it when the last row goes.
     const int row = stTanList->currentIndex().row();
@@ -295,7 +318,12 @@ void TTanListPane::AppendTans() {
     if (index < 0)
         return;
     TwTanListBulkEdit dialog(FHost.DialogOwner());
-    if (dialog.EnterTans(*FHost.Keys().TanLists().Items(index))) {
+    TTanList& list = *FHost.Keys().TanLists().Items(index);
+    const int first = list.Count();
+    if (dialog.EnterTans(list)) {
+        if (list.Count() > first)
+            FHost.Document().Record(
+                new TTanAddCommand(FHost.Keys(), index, first, QStringLiteral("TAN-Block erfassen")));
         FillTanList(index);
         FHost.UpdateActions();
     }
@@ -330,7 +358,11 @@ void TTanListPane::GetNextTan() {
     if (position >= 0 && position < list->Count()) {
         TwTanProperties dialog(FHost.DialogOwner(), FHost.CurrencySymbol(),
                                [this](const QString& text) { FHost.CopySecret(text); });
+        const TTanState before = CaptureTan(*list->Items(static_cast<int>(position)));
         if (dialog.EditTan(list->Items(static_cast<int>(position)), true)) {
+            if (CaptureTan(*list->Items(static_cast<int>(position))) != before)
+                FHost.Document().Record(new TTanEditCommand(FHost.Keys(), chosen, static_cast<int>(position),
+                                                            before, QStringLiteral("TAN verbrauchen")));
             if (chosen == FocusedTanList())
                 FillTanList(chosen);
             else

@@ -64,6 +64,11 @@ public:
     // The cell texts, also for tests and the benchmark.
     QString Text(int row, int column) const;
 
+    // Sets a TAN's used flag for a ticked check box and marks the collection
+    // modified; by default directly, the window records it in its history.
+    using TSetUsed = std::function<void(int list, int position, bool used)>;
+    void SetUsedSetter(TSetUsed setter) { FSetUsed = std::move(setter); }
+
 signals:
     // The user ticked or cleared a row's check box; the store has the new flag.
     void UsedToggled(int row);
@@ -81,6 +86,7 @@ private:
 
     TSecretList& FKeys;
     std::function<bool()> FMayEdit;
+    TSetUsed FSetUsed;
     std::vector<TRow> FRows;
     int FList = -1;
     int FSortColumn = -1;
@@ -101,6 +107,8 @@ public:
     // Fills the view with the TANs of list number index and makes it the shown
     // list; below -1 the shown list again.
     void FillTanList(int index);
+    // Focuses the row of the TAN at position of the shown list.
+    void SelectTan(int position);
     void Clear();
     int ShownList() const { return FShownList; }
     // The counts of the focused TAN list into sgTanList, and the category

@@ -144,9 +144,13 @@ bool TTanListModel::setData(const QModelIndex& index, const QVariant& value, int
     if (state == Qt::PartiallyChecked)
         return false;
     // Only the flag changes; date, amount and purpose stay.
-    TTan* tan = FKeys.TanLists().Items(row.List)->Items(row.Position);
-    tan->SetUsed(state == Qt::Checked);
-    FKeys.SetModified(true);
+    if (FSetUsed) {
+        FSetUsed(row.List, row.Position, state == Qt::Checked);
+    } else {
+        TTan* tan = FKeys.TanLists().Items(row.List)->Items(row.Position);
+        tan->SetUsed(state == Qt::Checked);
+        FKeys.SetModified(true);
+    }
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kTanColumnCount - 1));
     emit UsedToggled(index.row());
     return true;

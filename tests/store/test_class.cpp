@@ -410,6 +410,55 @@ TEST(SecretList, IndexErrorsChangeNothing) {
     EXPECT_FALSE(list.Modified());
 }
 
+// The undo history takes items out and puts them back: the collection must
+// read exactly as before, at every position, and bad positions change nothing.
+TEST(SecretList, ExtractAndInsertPutItemsBackInPlace) {
+    TSecretList list;
+    list.SetMasterPassword("Geheim");
+    Fill(list);
+    AddKey(list, "Dritter", 2);
+    list.TanLists().Items(0)->AddTan("333333", "", false);
+    const auto before = Snapshot(list);
+    TTanListList& lists = list.TanLists();
+    TTanList* tans = lists.Items(0);
+    for (int i = 0; i < list.Count(); ++i) {
+        list.SetModified(false);
+        auto key = list.Extract(i);
+        EXPECT_TRUE(list.Modified());
+        list.Insert(i, std::move(key));
+        EXPECT_EQ(Snapshot(list), before) << "key " << i;
+    }
+    for (int i = 0; i < tans->Count(); ++i) {
+        list.SetModified(false);
+        auto tan = tans->Extract(i);
+        EXPECT_TRUE(list.Modified());
+        tans->Insert(i, std::move(tan));
+        EXPECT_EQ(Snapshot(list), before) << "TAN " << i;
+    }
+    for (int i = 0; i < lists.Count(); ++i) {
+        list.SetModified(false);
+        auto tanList = lists.Extract(i);
+        EXPECT_TRUE(list.Modified());
+        lists.Insert(i, std::move(tanList));
+        EXPECT_EQ(Snapshot(list), before) << "TAN list " << i;
+    }
+
+    TSecretList other;
+    const std::vector<std::function<void()>> refused = {
+        [&] { list.Extract(list.Count()); },
+        [&] { list.Insert(list.Count() + 1, std::make_unique<TSecret>(&list)); },
+        [&] { list.Insert(-1, std::make_unique<TSecret>(&list)); },
+        [&] { list.Insert(0, std::make_unique<TSecret>(&other)); },
+        [&] { tans->Extract(-1); },
+        [&] { tans->Insert(tans->Count() + 1, std::make_unique<TTan>(tans)); },
+        [&] { lists.Extract(lists.Count()); },
+        [&] { lists.Insert(0, std::make_unique<TTanList>(&other)); },
+    };
+    for (size_t i = 0; i < refused.size(); ++i)
+        EXPECT_THROW(refused[i](), EListError) << i;
+    EXPECT_EQ(Snapshot(list), before);
+}
+
 TEST(SecretList, ItemsBelongToTheirOwner) {
     TSecretList list, other;
     EXPECT_THROW(list.Add(std::make_unique<TSecret>(&other)), EListError);
