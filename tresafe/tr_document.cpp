@@ -26,7 +26,7 @@ TwDocument::~TwDocument() {
 }
 
 bool TwDocument::IsOpen() const {
-    return !FFileName.isEmpty() || !FKeys.MasterPassword().empty();
+    return !FFileName.isEmpty() || FKeys.HasMasterPassword();
 }
 
 void TwDocument::SetFileName(const QString& name) {
@@ -157,7 +157,16 @@ TwDocument::TLoadOutcome TwDocument::Open(const QString& path, const std::option
 
 TwDocument::TLoadOutcome TwDocument::Reload(const TPasswordRequest& request) {
     const QString path = FFileName; // Read closes the document on failure
-    return Read(path, FKeys.MasterPassword(), request);
+    std::optional<AnsiString> password = FKeys.MasterPassword();
+    TLoadOutcome outcome;
+    try {
+        outcome = Read(path, password, request);
+    } catch (...) {
+        WipeText(*password);
+        throw;
+    }
+    WipeText(*password);
+    return outcome;
 }
 
 TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordRequest& request) {

@@ -225,7 +225,7 @@ QString TStartPages::TanListNames() const {
 QString TStartPages::DocumentName(bool withFolder) const {
     const QString fileName = FHost.FileName();
     if (fileName.isEmpty())
-        return FHost.Keys().MasterPassword().empty() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
+        return !FHost.Keys().HasMasterPassword() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
     return Escape(withFolder ? fileName : QFileInfo(fileName).fileName());
 }
 
