@@ -89,7 +89,7 @@ TwDocument::TLockState TwDocument::LockForOpen(const QString& path) {
 }
 
 TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path,
-                                          const std::optional<AnsiString>& first,
+                                          std::optional<std::string_view> first,
                                           const TPasswordRequest& request) const {
     const std::string native = NativePath(path);
     TLoadOutcome outcome;
@@ -125,7 +125,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
     return outcome;
 }
 
-TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::optional<AnsiString>& first,
+TwDocument::TLoadOutcome TwDocument::Read(const QString& path, std::optional<std::string_view> first,
                                           const TPasswordRequest& request) {
     TLoadOutcome outcome;
     FLoading = true;
@@ -150,23 +150,16 @@ TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::option
     return outcome;
 }
 
-TwDocument::TLoadOutcome TwDocument::Open(const QString& path, const std::optional<AnsiString>& given,
+TwDocument::TLoadOutcome TwDocument::Open(const QString& path, std::optional<std::string_view> given,
                                           const TPasswordRequest& request) {
     return Read(path, given, request);
 }
 
 TwDocument::TLoadOutcome TwDocument::Reload(const TPasswordRequest& request) {
     const QString path = FFileName; // Read closes the document on failure
-    std::optional<AnsiString> password = FKeys.MasterPassword();
-    TLoadOutcome outcome;
-    try {
-        outcome = Read(path, password, request);
-    } catch (...) {
-        WipeText(*password);
-        throw;
-    }
-    WipeText(*password);
-    return outcome;
+    // Read empties the collection first: the password goes over in guarded memory.
+    const TSecureText password(FKeys.MasterKey());
+    return Read(path, password.View(), request);
 }
 
 TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordRequest& request) {

@@ -105,7 +105,7 @@ public:
     // wrong answers. A file that ends early opens read-only. On any other
     // outcome than Loaded() the document is closed again (lock released).
     // Read errors other than the results are thrown after closing.
-    TLoadOutcome Open(const QString& path, const std::optional<AnsiString>& given,
+    TLoadOutcome Open(const QString& path, std::optional<std::string_view> given,
                       const TPasswordRequest& request);
     // Reads the own file again, dropping what the collection held (another
     // station may have saved it). The current master password is tried
@@ -147,10 +147,10 @@ signals:
 
 private:
     // Open and Reload: reads the own collection; closes on anything but success.
-    TLoadOutcome Read(const QString& path, const std::optional<AnsiString>& first,
+    TLoadOutcome Read(const QString& path, std::optional<std::string_view> first,
                       const TPasswordRequest& request);
     // The one load path: probe, ask, load with the password.
-    TLoadOutcome Load(TSecretList& into, const QString& path, const std::optional<AnsiString>& first,
+    TLoadOutcome Load(TSecretList& into, const QString& path, std::optional<std::string_view> first,
                       const TPasswordRequest& request) const;
     void TakeLock(const QString& path);
     // Writes under name with the backup and the lock dance around it.

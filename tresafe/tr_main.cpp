@@ -519,10 +519,9 @@ bool TwMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TwMain::OpenFromCommandLine(const QStringList& arguments) {
-    if (arguments.isEmpty())
+void TwMain::OpenFromCommandLine(const QString& fileName, std::optional<std::string_view> password) {
+    if (fileName.isEmpty())
         return;
-    const QString password = arguments.size() >= 2 ? arguments.at(1) : QString();
-    if (!OpenFile(arguments.at(0), password))
+    if (!OpenFileWith(fileName, password))
         OpenFileDialog();
 }

@@ -17,6 +17,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <memory>
 
 class QActionGroup;
@@ -143,6 +145,9 @@ public:
     void CloseFile();
     void NewFile();
     bool OpenFile(const QString& name, const QString& password = QString());
+    // The same with the password already in the key file's code page (none:
+    // the prompt asks for it).
+    bool OpenFileWith(const QString& name, std::optional<std::string_view> password);
     bool OpenFileDialog();
     bool SaveFile();
     bool SaveFileAs();
@@ -179,8 +184,10 @@ public:
     // The password report (acCheckPasswords); the key picked in it is selected.
     void CheckPasswords();
 
-    // Command-line arguments: [file [master password]].
-    void OpenFromCommandLine(const QStringList& arguments);
+    // Command-line arguments: [file [master password]]. The program takes the
+    // password out of its arguments before anything copies them
+    // (TakeCommandLinePassword) and hands it over here.
+    void OpenFromCommandLine(const QString& fileName, std::optional<std::string_view> password);
 
     // For the tests.
     int LockHandle() const;

@@ -26,6 +26,8 @@ private slots:
     void querySave_data();
     void querySave();
     void newDocument();
+    void longMasterPasswordOpensWhatItSaved_data();
+    void longMasterPasswordOpensWhatItSaved();
     void saveUnderKeyFileExtension();
     void saveAsAnyNameThenSave();
     void backups();
@@ -185,6 +187,35 @@ void TestLifecycle::newDocument() {
     QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString()), lrNeedsPassword);
     QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString(), "neu12"), lrLoaded);
     QCOMPARE(saved.FileFormat(), TKeyFileFormat::Sealed);
+}
+
+void TestLifecycle::longMasterPasswordOpensWhatItSaved_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("41 characters") << QString(41, u'a');
+    QTest::newRow("64 characters") << "Ein sehr langes Masterpasswort mit ü und € und noch mehr Zeichen";
+    QTest::newRow("umlauts and euro sign") << "Ärger über € " + QString(30, u'ß');
+}
+
+// The prompt takes the first 40 characters of what is typed; the open prompt
+// takes all of it. A file sealed with the first must open with the second.
+void TestLifecycle::longMasterPasswordOpensWhatItSaved() {
+    QFETCH(QString, typed);
+    TWindowFixture fixture;
+    auto window = fixture.Create();
+    TDialogScript script;
+    script.Password(typed);
+    window->NewFile();
+    QVERIFY(window->IsFileOpen());
+    const QString name = fixture.Path("Lang.trl");
+    script.File(name);
+    QVERIFY(window->SaveFileAs());
+    window->CloseFile();
+    QCOMPARE(FormatOf(name), TKeyFileFormat::Sealed);
+    script.Password(typed);
+    QVERIFY(window->OpenFile(name));
+    QVERIFY(script.Done());
+    QCOMPARE(script.Unexpected, 0);
+    QVERIFY(window->IsFileOpen());
 }
 
 void TestLifecycle::saveUnderKeyFileExtension() {
