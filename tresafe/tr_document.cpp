@@ -26,6 +26,8 @@ TwDocument::~TwDocument() {
 }
 
 bool TwDocument::IsOpen() const {
+    if (FLoadingAside)
+        return false;
     return !FFileName.isEmpty() || FKeys.HasMasterPassword();
 }
 
@@ -90,7 +92,7 @@ TwDocument::TLockState TwDocument::LockForOpen(const QString& path) {
 
 TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path,
                                           std::optional<std::string_view> first,
-                                          const TPasswordRequest& request) const {
+                                          const TPasswordRequest& request) {
     const std::string native = NativePath(path);
     TLoadOutcome outcome;
     outcome.Result = ProbeKeyFile(native).Result;
@@ -100,7 +102,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
         return result == lrWrongPassword || result == lrWrongPasswordOrDamaged;
     };
     if (first) {
-        outcome.Result = into.LoadFromFile(native, *first);
+        outcome.Result = LoadWith(into, native, *first);
         if (!isWrong(outcome.Result)) {
             outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
             return outcome;
@@ -111,7 +113,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
         AnsiString password;
         const bool answered = request && request(path, refused, password);
         if (answered)
-            outcome.Result = into.LoadFromFile(native, password);
+            outcome.Result = LoadWith(into, native, password);
         WipeText(password);
         if (!answered) {
             outcome.Cancelled = true;
@@ -123,6 +125,26 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
     }
     outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
     return outcome;
+}
+
+TLoadResult TwDocument::LoadWith(TSecretList& into, const std::string& native, std::string_view password) {
+    // Into the document's own collection only while nothing shows it: a pane
+    // painting meanwhile would read keys the other thread replaces.
+    const bool own = &into == &FKeys;
+    if (!FLoadRunner || (own && IsOpen()))
+        return into.LoadFromFile(native, password);
+    auto onChange = std::move(FKeys.OnChange);
+    FKeys.OnChange = nullptr;
+    FLoadingAside = own;
+    struct TRestore {
+        TwDocument& Document;
+        std::function<void(TSecretList&)> OnChange;
+        ~TRestore() {
+            Document.FLoadingAside = false;
+            Document.FKeys.OnChange = std::move(OnChange);
+        }
+    } restore{*this, std::move(onChange)};
+    return FLoadRunner([&into, &native, password] { return into.LoadFromFile(native, password); });
 }
 
 TwDocument::TLoadOutcome TwDocument::Read(const QString& path, std::optional<std::string_view> first,

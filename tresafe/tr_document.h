@@ -65,6 +65,13 @@ public:
     // included): nothing of its content is there to show yet.
     bool IsLoading() const { return FLoading; }
 
+    // Runs a load with a password (the key derivation of a sealed file takes
+    // up to seconds) and returns its result; the window runs it on another
+    // thread with a busy indicator and keeps painting. Used only while no pane
+    // shows anything of the collection being loaded. Unset: run directly.
+    using TLoadRunner = std::function<TLoadResult(const std::function<TLoadResult()>& load)>;
+    void SetLoadRunner(TLoadRunner runner) { FLoadRunner = std::move(runner); }
+
     // The settings the lifecycle follows.
     bool BackupFiles() const { return FBackupFiles; }
     void SetBackupFiles(bool value) { FBackupFiles = value; }
@@ -83,6 +90,9 @@ public:
     // into one they cannot read, and the user has not been asked in this
     // document session.
     bool FormatQuestionDue() const;
+    // The document's file is of the old format (2.52 or older), which anyone
+    // with the program reads without the master password.
+    bool IsClassicOnDisk() const { return FClassicOnDisk; }
     // The user's answer, kept until the document closes: true seals the file
     // from the next save on, false keeps the old format for it.
     void AnswerFormatQuestion(bool seal);
@@ -151,7 +161,8 @@ private:
                       const TPasswordRequest& request);
     // The one load path: probe, ask, load with the password.
     TLoadOutcome Load(TSecretList& into, const QString& path, std::optional<std::string_view> first,
-                      const TPasswordRequest& request) const;
+                      const TPasswordRequest& request);
+    TLoadResult LoadWith(TSecretList& into, const std::string& native, std::string_view password);
     void TakeLock(const QString& path);
     // Writes under name with the backup and the lock dance around it.
     void Write(const QString& name);
@@ -164,6 +175,9 @@ private:
     bool FNetworkLock = false;
     bool FSealedFormat = true;
     bool FLoading = false;
+    // A load runs on another thread: the collection is not to be looked at.
+    bool FLoadingAside = false;
+    TLoadRunner FLoadRunner;
     // The file under the document's name is of the old format (read so, or
     // last saved so); a new document has none yet.
     bool FClassicOnDisk = false;

@@ -298,7 +298,7 @@ private:
     TKeyListPane* FKeyList = nullptr;
     TTanListPane* FTanList = nullptr;
     QPointer<TwTaskbar> FTaskbar;
-    QLabel* FStatusPanels[4] = {};
+    QLabel* FStatusPanels[5] = {};
     TtvOpenDialog* dOpen = nullptr;
     TtvSaveDialog* dSave = nullptr;
     TtvSaveDialog* dExport = nullptr;

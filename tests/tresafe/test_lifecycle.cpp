@@ -7,10 +7,13 @@
 #include "tr_clipboard.h"
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
+#include "tr_busy.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -52,6 +55,8 @@ private slots:
     void sealedFileAsksAgainAfterRefusal();
     void formatQuestion_data();
     void formatQuestion();
+    void formatShownInStatusAndStartPage();
+    void sealedLoadLeavesTheWindowResponsive();
 };
 
 void TestLifecycle::openFailures_data() {
@@ -727,6 +732,68 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     TestLifecycle test;
     return QTest::qExec(&test, argc, argv);
+}
+
+
+// Nothing else tells a file that anyone with the program can read from a
+// sealed one: the status bar names the format, and the start page says it once.
+void TestLifecycle::formatShownInStatusAndStartPage() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    auto window = fixture.Create();
+    const auto* page = window->findChild<THtmlView*>();
+    QVERIFY(page);
+    const QString notice = QStringLiteral("nicht durch ihr Masterpasswort geschützt");
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->StatusText(4), QStringLiteral("älteres Format, nicht geschützt"));
+    QVERIFY2(page->document()->toPlainText().contains(notice), qPrintable(page->document()->toPlainText()));
+    // Once per file: opened again, the page leaves it out.
+    window->CloseFile();
+    QCOMPARE(window->StatusText(4), QString());
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    QCoreApplication::processEvents();
+    QVERIFY(!page->document()->toPlainText().contains(notice));
+    TDialogScript script;
+    script.Button(mrYes); // "Neues Dateiformat"
+    QVERIFY(window->SaveFile());
+    QCoreApplication::processEvents();
+    QVERIFY(script.Done());
+    QCOMPARE(window->StatusText(4), QStringLiteral("versiegelt"));
+}
+
+// The key derivation of a sealed file (half a second at the default cost)
+// runs beside the window: it keeps handling its events and shows a busy box.
+void TestLifecycle::sealedLoadLeavesTheWindowResponsive() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    SetSealCostForNewKeys(DefaultSealCost());
+    WriteSealedKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    SetSealCostForNewKeys({1, 8});
+    auto window = fixture.Create();
+    window->show();
+    int ticksWhileLoading = 0;
+    bool boxShown = false;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!window->Document().IsLoading())
+            return;
+        ++ticksWhileLoading;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<TwBusyBox*>(widget); box && box->isVisible() && box->pbBusy->maximum() == 0)
+                boxShown = true;
+    });
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    ticker.stop();
+    QVERIFY2(clock.elapsed() > kBusyBoxDelayMs + 100, "the derivation was too quick to tell");
+    QVERIFY2(ticksWhileLoading > 3, qPrintable(QString::number(ticksWhileLoading)));
+    QVERIFY(boxShown);
+    QCOMPARE(window->Keys().Count(), 1);
 }
 
 #include "test_lifecycle.moc"
