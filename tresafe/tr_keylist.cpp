@@ -600,7 +600,7 @@ void TKeyListPane::RemoveSelectedKey(bool deleteKey) {
     FHost.ResetInactivity();
 }
 
-void TKeyListPane::CopyField(AnsiString (TSecret::*getter)() const) {
+void TKeyListPane::CopyField(std::string (TSecret::*getter)() const) {
     const TSecret* key = SelectedKey();
     if (!key)
         return;

@@ -244,7 +244,7 @@ protected:
 
 private:
     // Copies one field of the selected key to the clipboard, leaving no copy behind.
-    void CopyField(AnsiString (TSecret::*getter)() const);
+    void CopyField(std::string (TSecret::*getter)() const);
     void BuildFilterBar();
     void BuildInfoPane();
     void SelectionChanged();
