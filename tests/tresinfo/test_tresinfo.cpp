@@ -564,6 +564,15 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool readable = processcheck::SameUserMayReadMemory(pid);
     const std::string coreLimit = processcheck::CoreLimit(pid);
+    // A dump root takes of the running tool holds the password nowhere.
+    const std::string core = dir + "/core";
+    const std::string gcore = "gcore -o " + core + " " + std::to_string(pid) + " >/dev/null 2>&1";
+    const bool dumped = std::system(gcore.c_str()) == 0;
+    std::string dump;
+    {
+        std::ifstream coreFile(core + "." + std::to_string(pid), std::ios::binary);
+        dump.assign(std::istreambuf_iterator<char>(coreFile), std::istreambuf_iterator<char>());
+    }
     std::string output(first, firstSize);
     char buffer[65536];
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
@@ -576,6 +585,9 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     EXPECT_NE(cmdline.find("many.trl"), std::string::npos);
     EXPECT_EQ(cmdline.find("Sehr-Geheim"), std::string::npos);
     EXPECT_FALSE(readable) << "the tool is not dumpable";
+    EXPECT_TRUE(dumped) << "gcore (package gdb) failed";
+    EXPECT_NE(dump.find("Schluessel "), std::string::npos) << "the dump holds the output being written";
+    EXPECT_EQ(dump.find("Sehr-Geheim-42"), std::string::npos) << "the password is in the dump";
     EXPECT_EQ(coreLimit, "0 0");
     EXPECT_NE(output.find("[Schluessel 1999]"), std::string::npos)
         << output.size() << output.substr(output.size() > 300 ? output.size() - 300 : 0);
