@@ -229,7 +229,7 @@ TwTvMessage::TwTvMessage(QWidget* owner) : QDialog(owner) {
     edPassword = MakeEdit(pagePassword, QRect(116, 84, 121, 21), "edPassword");
     txPassword2 = MakeLabel(pagePassword, QRect(8, 112, 105, 13), false);
     edPassword2 = MakeEdit(pagePassword, QRect(116, 108, 121, 21), "edPassword2");
-    txPasswordLimit = MakeLabel(pagePassword, QRect(243, 84, 118, 21), false);
+    txPasswordLimit = MakeLabel(pagePassword, QRect(242, 84, 128, 21), false);
     txPasswordLimit->setObjectName(QStringLiteral("txPasswordLimit"));
     txPasswordLimit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txPasswordLimit->hide();

@@ -8,6 +8,7 @@
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
 #include "tr_busy.h"
+#include "tr_document.h"
 
 #include <QAction>
 #include <QClipboard>
