@@ -73,7 +73,7 @@ const QHash<int, QString>& Table() {
         {kStrSealQuestionHead, QStringLiteral("Neues Dateiformat")},
         {kStrSealQuestionText,
          QStringLiteral("Die Datei wird jetzt im neuen, versiegelten Format gespeichert, das ohne das "
-                        "Masterpasswort niemand lesen kann; ältere Versionen von Tresoria können sie dann "
+                        "Masterpasswort niemand lesen kann. Ältere Versionen von Tresoria können sie dann "
                         "nicht mehr öffnen. \"Ja\" versiegelt sie. \"Nein\" speichert sie weiter im älteren "
                         "Format, das jeder mit dem Programm auch ohne Masterpasswort lesen kann.")},
         {kStrSaveAsOwnNameHead, QStringLiteral("Datei schreibgeschützt geöffnet")},

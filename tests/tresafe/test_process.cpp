@@ -22,9 +22,19 @@ namespace fs = std::filesystem;
 
 const std::string kPassword = "Kx7-Wortschatz-Qv9";
 
+// In one read: a core file has hundreds of megabytes.
 std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    const std::streamsize size = in ? static_cast<std::streamsize>(in.tellg()) : 0;
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (size <= 0) { // /proc files tell no size
+        std::ifstream again(name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    }
+    return bytes;
 }
 
 // CPU time the process has used, in clock ticks.
@@ -73,11 +83,14 @@ std::string Utf16(const std::string& ascii) {
 
 struct TRunning {
     pid_t Pid = -1;
+    std::string Dir;
     ~TRunning() {
         if (Pid > 0) {
             ::kill(Pid, SIGKILL);
             ::waitpid(Pid, nullptr, 0);
         }
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
     }
 };
 
@@ -113,6 +126,7 @@ void TestProcess::passwordStaysOutOfTheProcessTableAndTheDump() {
     int input[2];
     QCOMPARE(::pipe(input), 0);
     TRunning tresafe;
+    tresafe.Dir = dir.string();
     tresafe.Pid = ::fork();
     QVERIFY(tresafe.Pid >= 0);
     if (tresafe.Pid == 0) {
@@ -152,7 +166,6 @@ void TestProcess::passwordStaysOutOfTheProcessTableAndTheDump() {
     QVERIFY(dump.find(Utf16("Bank.trl")) != std::string::npos);
     QVERIFY2(dump.find(kPassword) == std::string::npos, "the password in one byte per character");
     QVERIFY2(dump.find(Utf16(kPassword)) == std::string::npos, "the password in a QString");
-    fs::remove_all(dir);
 }
 
 QTEST_GUILESS_MAIN(TestProcess)

@@ -570,8 +570,10 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     const bool dumped = std::system(gcore.c_str()) == 0;
     std::string dump;
     {
-        std::ifstream coreFile(core + "." + std::to_string(pid), std::ios::binary);
-        dump.assign(std::istreambuf_iterator<char>(coreFile), std::istreambuf_iterator<char>());
+        std::ifstream coreFile(core + "." + std::to_string(pid), std::ios::binary | std::ios::ate);
+        dump.resize(coreFile ? static_cast<std::size_t>(coreFile.tellg()) : 0);
+        coreFile.seekg(0);
+        coreFile.read(dump.data(), static_cast<std::streamsize>(dump.size()));
     }
     std::string output(first, firstSize);
     char buffer[65536];
