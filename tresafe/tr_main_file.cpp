@@ -322,7 +322,9 @@ void TwMain::ImportFile() {
 
 void TwMain::ChangeMasterPassword() {
     QString password;
-    QString current = FromAnsi(Keys().MasterPassword());
+    AnsiString currentAnsi = Keys().MasterPassword();
+    QString current = FromAnsi(currentAnsi);
+    WipeText(currentAnsi);
     const bool changed = ChangePasswordBox(LoadStr(kStrChangePasswordHead), LoadStr(kStrChangePasswordText),
                                            current, password, 4, 0, kTextWidth);
     WipeText(current);
