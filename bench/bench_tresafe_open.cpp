@@ -51,7 +51,7 @@ void BM_OpenFromCommandLine(benchmark::State& state) {
     for (auto _ : state) {
         auto window = std::make_unique<TwMain>(options);
         window->show();
-        window->OpenFromCommandLine({file, "geheim1"});
+        window->OpenFromCommandLine(file, "geheim1");
         QCoreApplication::processEvents();
         state.PauseTiming();
         if (window->Keys().Count() != state.range(0))

@@ -71,6 +71,14 @@ const TtvTextEntry kTexts[] = {
      "Kleinschreibung und darauf, daß die Feststelltaste nicht eingerastet ist.",
      "Please confirm the password exactly. Passwords are case sensitive."},
     {"MsgToShort1", "Das Passwort ist zu kurz.", "The password is too short."},
+    {"LblMaxLength", "höchstens %d Zeichen", "at most %d characters"},
+    {"MsgBlankEnds1", "Das Passwort beginnt oder endet mit einem Leerzeichen.",
+     "The password begins or ends with a blank."},
+    {"MsgBlankEnds2",
+     "Ein Leerzeichen am Anfang oder Ende eines Masterpassworts ginge beim Speichern verloren. Entfernen Sie "
+     "es oder setzen Sie es zwischen andere Zeichen.",
+     "A blank at either end of a master password would be lost when it is saved. Remove it or put it "
+     "between other characters."},
     {"MsgToShort2", "Aus Sicherheitsgründen muß das Masterpasswort mindestens %d Zeichen lang sein.",
      "For security reasons the password must be at least %d characters long."},
 };
@@ -221,6 +229,10 @@ TwTvMessage::TwTvMessage(QWidget* owner) : QDialog(owner) {
     edPassword = MakeEdit(pagePassword, QRect(116, 84, 121, 21), "edPassword");
     txPassword2 = MakeLabel(pagePassword, QRect(8, 112, 105, 13), false);
     edPassword2 = MakeEdit(pagePassword, QRect(116, 108, 121, 21), "edPassword2");
+    txPasswordLimit = MakeLabel(pagePassword, QRect(242, 84, 128, 21), false);
+    txPasswordLimit->setObjectName(QStringLiteral("txPasswordLimit"));
+    txPasswordLimit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txPasswordLimit->hide();
     txOldPassword->setBuddy(edOldPassword);
     txPassword->setBuddy(edPassword);
     txPassword2->setBuddy(edPassword2);
@@ -449,6 +461,19 @@ void TwTvMessage::FailCheck(const char* headlineIdent, const QString& text, QLin
     field->setFocus();
 }
 
+void TwTvMessage::SetMaxPasswordLength(int length) {
+    FMaxPasswordLength = length > 0 ? length : 0;
+    const int limit = FMaxPasswordLength > 0 ? FMaxPasswordLength : 32767; // QLineEdit's own limit
+    edPassword->setMaxLength(limit);
+    edPassword2->setMaxLength(limit);
+    const QString hint =
+        Translator->Text("LblMaxLength").replace(QLatin1String("%d"), QString::number(FMaxPasswordLength));
+    txPasswordLimit->setText(FMaxPasswordLength > 0 ? hint : QString());
+    txPasswordLimit->setVisible(FMaxPasswordLength > 0);
+    // Read with the field by screen readers.
+    edPassword->setAccessibleDescription(FMaxPasswordLength > 0 ? hint : QString());
+}
+
 bool TwTvMessage::ValidatePassword() {
     if (FMode == mmPassword && CheckExpectedPassword && edPassword->text() != ExpectedPassword) {
         FailCheck("MsgWrongPassword1", Translator->Text("MsgWrongPassword2"), edPassword, false);
@@ -468,6 +493,11 @@ bool TwTvMessage::ValidatePassword() {
                       Translator->Text("MsgToShort2")
                           .replace(QLatin1String("%d"), QString::number(MinPasswordLength)),
                       edPassword, true);
+            return false;
+        }
+        const QString typed = edPassword->text();
+        if (FMaxPasswordLength > 0 && !typed.isEmpty() && (typed.front() == u' ' || typed.back() == u' ')) {
+            FailCheck("MsgBlankEnds1", Translator->Text("MsgBlankEnds2"), edPassword, true);
             return false;
         }
     }
@@ -694,9 +724,10 @@ void ShowWrongPasswordBox() {
 }
 
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,
-                    int helpContext) {
+                    int helpContext, int maxLength) {
     auto box = CreateInputBox(headline, text, mmNewPassword, helpContext);
     box->MinPasswordLength = minLength;
+    box->SetMaxPasswordLength(maxLength);
     if (box->Execute() != mrOk)
         return false;
     password = box->edPassword->text();
@@ -704,10 +735,11 @@ bool NewPasswordBox(const QString& headline, const QString& text, QString& passw
 }
 
 bool ChangePasswordBox(const QString& headline, const QString& text, const QString& currentPassword,
-                       QString& newPassword, int minLength, int helpContext) {
+                       QString& newPassword, int minLength, int helpContext, int maxLength) {
     auto box = CreateInputBox(headline, text, mmChangePassword, helpContext);
     box->ExpectedPassword = currentPassword;
     box->MinPasswordLength = minLength;
+    box->SetMaxPasswordLength(maxLength);
     if (box->Execute() != mrOk)
         return false;
     newPassword = box->edPassword->text();

@@ -131,6 +131,11 @@ public:
     // Off: the password mode takes any entry and leaves the check to the caller.
     bool CheckExpectedPassword = true;
     int MinPasswordLength = 0;
+    // New and change modes: the longest password the fields take (0: no limit),
+    // shown next to the field. A limit also refuses blanks at either end, which
+    // a field of that width would not keep.
+    void SetMaxPasswordLength(int length);
+    int MaxPasswordLength() const { return FMaxPasswordLength; }
 
     // The controls, named as in the form.
     QWidget* pnTop;
@@ -148,6 +153,7 @@ public:
     QLineEdit* edPassword;
     QLabel* txPassword2;
     QLineEdit* edPassword2;
+    QLabel* txPasswordLimit;
     QLabel* txParameterMessage;
     QLabel* txParameter;
     QLineEdit* edParameter;
@@ -167,6 +173,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int FMaxPasswordLength = 0;
     void AlignButtons();
     void LayoutFields();
     void ButtonClicked(QPushButton* button);
@@ -211,10 +218,12 @@ bool CheckPasswordBox(const QString& headline, const QString& text, const QStrin
 bool InputPasswordBox(const QString& headline, const QString& text, QString& password, int helpContext = 0);
 // The warning a password prompt shows for a wrong entry.
 void ShowWrongPasswordBox();
+// maxLength: the longest new password (0: no limit); with a limit, blanks at
+// either end are refused too.
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,
-                    int helpContext = 0);
+                    int helpContext = 0, int maxLength = 0);
 bool ChangePasswordBox(const QString& headline, const QString& text, const QString& currentPassword,
-                       QString& newPassword, int minLength, int helpContext = 0);
+                       QString& newPassword, int minLength, int helpContext = 0, int maxLength = 0);
 // maxLength: the longest text that can be typed (0: no limit).
 bool InputTextBox(const QString& headline, const QString& text, const QString& label, QString& value,
                   int helpContext = 0, int maxLength = 0);

@@ -14,7 +14,8 @@ THealthCheck::THealthCheck(const TSecretList& keys, TDateTime today, int threads
     : FToday(std::floor(today)) {
     if (threads <= 0)
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const AnsiString master = keys.MasterPassword();
+    // A view into the collection's guarded memory: no copy of the master password.
+    const std::string_view master = keys.MasterKey();
     for (int i = 0; i < threads; ++i)
         FMasks.push_back(std::make_unique<TScrambleMask>(master));
     TScrambleMask& mask = *FMasks[0];

@@ -22,15 +22,15 @@ AnsiString PackStorableDate(TDateTime date) {
     }
 }
 
-AnsiString RefitHeldDate(const AnsiString& held, const AnsiString& key) {
+AnsiString RefitHeldDate(const AnsiString& held, std::string_view key) {
     if (held.size() == 3)
         return held;
     // Shorter dates read as "no date"; of longer ones only the first three bytes count.
     return held.size() < 3 ? ScrambleText(PackDate(0), key) : held.substr(0, 3);
 }
 
-AnsiString KeyOf(const TSecretList* list) {
-    return list ? list->MasterPassword() : AnsiString();
+std::string_view KeyOf(const TSecretList* list) {
+    return list ? list->MasterKey() : std::string_view();
 }
 
 void ThrowIndex(int index, int count) {
@@ -389,7 +389,7 @@ bool TSecretHistory::operator==(const std::vector<AnsiString>& other) const {
 // TSecret
 
 TSecret::TSecret(TSecretList* owner) : FOwner(owner) {
-    const AnsiString key = KeyOf(FOwner);
+    const std::string_view key = KeyOf(FOwner);
     const AnsiString blank40 = ScrambleText(FitText("", kTextWidth), key);
     const AnsiString blankUrl = ScrambleText(FitText("", kUrlWidth), key);
     const AnsiString noDate = ScrambleText(PackDate(0), key);
@@ -549,8 +549,14 @@ std::size_t TSecret::LongestHeld() const {
 // ---------------------------------------------------------------------------
 // TSecretList
 
-TSecretList::TSecretList()
-    : FMasterPassword(ScrambleText(FitText("", kTextWidth), FieldKey())), FTanLists(this) {}
+std::string_view FittedMasterPassword(std::string_view typed) {
+    typed = typed.substr(0, kTextWidth);
+    while (!typed.empty() && typed.back() == ' ')
+        typed.remove_suffix(1);
+    return typed;
+}
+
+TSecretList::TSecretList() : FTanLists(this) {}
 
 TSecretList::~TSecretList() = default;
 
@@ -612,7 +618,7 @@ void TSecretList::Clear() {
     FLoadedIncomplete = false;
     FFileFormat = TKeyFileFormat::Classic;
     FSealKey.reset();
-    FMasterPassword = ScrambleText(FitText("", kTextWidth), FieldKey());
+    FMasterPassword.Clear();
     SetModified(false);
 }
 
@@ -622,13 +628,32 @@ void TSecretList::SetModified(bool value) {
         OnChange(*this);
 }
 
+std::string_view TSecretList::MasterKey() const {
+    std::string_view key = FMasterPassword.View();
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    return key;
+}
+
 AnsiString TSecretList::MasterPassword() const {
-    return TrimTrailingBlanks(ScrambleText(FMasterPassword, FieldKey()));
+    return AnsiString(MasterKey());
+}
+
+AnsiString TSecretList::HeldMasterPassword() const {
+    AnsiString plain(kTextWidth, ' ');
+    const std::string_view held = FMasterPassword.View();
+    held.copy(plain.data(), std::min<std::size_t>(held.size(), kTextWidth));
+    AnsiString scrambled = ScrambleText(plain, FieldKey());
+    DCPFillSecure(plain.data(), plain.size(), 0);
+    return scrambled;
 }
 
 void TSecretList::SetMasterPassword(const AnsiString& value) {
-    const AnsiString newKey = TrimTrailingBlanks(value.substr(0, kTextWidth));
-    const AnsiString oldKey = MasterPassword();
+    // The new key goes to guarded memory first: the old one is needed until
+    // every field has moved.
+    TSecureText newKeyText(FittedMasterPassword(value));
+    const std::string_view newKey = newKeyText.View();
+    const std::string_view oldKey = MasterKey();
     // The scrambler XORs a stream that depends on the key and the position only,
     // so one stream of old XOR new moves every key's fields: no field is run
     // through the scrambler twice.
@@ -645,13 +670,16 @@ void TSecretList::SetMasterPassword(const AnsiString& value) {
         DCPFillSecure(delta.data(), delta.size(), 0);
     }
     FTanLists.Rekey(oldKey, newKey);
-    FMasterPassword = ScrambleText(FitText(value, kTextWidth), FieldKey());
+    FMasterPassword.Assign(newKey);
     FSealKey.reset();
     SetModified(true);
 }
 
 void TSecretList::SetHeldMasterPassword(const AnsiString& held) {
-    FMasterPassword = held;
+    // Unscrambled where it is kept: the scrambler is its own inverse.
+    AnsiString plain = ScrambleText(held, FieldKey());
+    FMasterPassword.Assign(plain);
+    DCPFillSecure(plain.data(), plain.size(), 0);
     FSealKey.reset();
 }
 

@@ -263,8 +263,8 @@ public:
 private:
     friend class TTanList;
     AnsiString& HeldRef(TTanField field);
-    AnsiString Key() const;
-    void Rekey(const AnsiString& oldKey, const AnsiString& newKey);
+    std::string_view Key() const;
+    void Rekey(std::string_view oldKey, std::string_view newKey);
 
     TTanList* FOwner;
     AnsiString FTan, FBen, FUsed, FDate, FAmount, FCurrency, FDescription;
@@ -308,7 +308,7 @@ public:
 
 private:
     friend class TTanListList;
-    void Rekey(const AnsiString& oldKey, const AnsiString& newKey);
+    void Rekey(std::string_view oldKey, std::string_view newKey);
 
     TSecretList* FOwner;
     AnsiString FName;
@@ -338,7 +338,7 @@ public:
 
 private:
     friend class TSecretList;
-    void Rekey(const AnsiString& oldKey, const AnsiString& newKey);
+    void Rekey(std::string_view oldKey, std::string_view newKey);
 
     TSecretList* FOwner;
     std::vector<std::unique_ptr<TTanList>> FItems;
@@ -364,6 +364,11 @@ enum class TKeyFileFormat { Classic, Sealed };
 
 class TSealKey;
 struct TAtomicWrite;
+
+// What a collection keeps of a master password: its first 40 bytes without
+// trailing blanks (the key file's field). Loads compare and derive with this
+// form too, so a password typed longer than the field opens what it saved.
+std::string_view FittedMasterPassword(std::string_view typed);
 
 // What a key file's header says, read without the password and without reading
 // the keys: whether a load can succeed at all. Result is lrLoaded for a file
@@ -403,12 +408,17 @@ public:
     void SetModified(bool value);
     std::function<void(TSecretList&)> OnChange;
 
-    // The stored password, trailing blanks removed: the master key.
+    // The stored password, trailing blanks removed: the master key. The view
+    // lies in guarded memory and lasts until the master password changes;
+    // MasterPassword is a copy the caller has to wipe.
+    std::string_view MasterKey() const;
     AnsiString MasterPassword() const;
-    // Re-keys every held value of the collection, then marks modified.
+    bool HasMasterPassword() const { return !MasterKey().empty(); }
+    // Re-keys every held value of the collection, then marks modified. Only
+    // FittedMasterPassword(value) is kept.
     void SetMasterPassword(const AnsiString& value);
     // The 40-byte password field scrambled with the field key, as the file holds it.
-    const AnsiString& HeldMasterPassword() const { return FMasterPassword; }
+    AnsiString HeldMasterPassword() const;
     void SetHeldMasterPassword(const AnsiString& held);
 
     std::vector<AnsiString>& Categories() { return FCategories; }
@@ -438,7 +448,7 @@ public:
     // too. The password is compared as soon as the header is read, before any
     // key: a wrong one answers lrWrongPassword (lrWrongPasswordOrDamaged for a
     // sealed file) and leaves the collection empty.
-    TLoadResult LoadFromFile(const std::string& fileName, const AnsiString& password);
+    TLoadResult LoadFromFile(const std::string& fileName, std::string_view password);
     // The last load ran out of content before every key and list its counts
     // promised (a file cut short): what was read is there, the rest is missing.
     bool LoadedIncomplete() const { return FLoadedIncomplete; }
@@ -463,7 +473,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<TSecret>> FItems;
-    AnsiString FMasterPassword;
+    // The unscrambled 40-byte field: guarded memory, never scrambled with the
+    // program's field key while it is held (only when written to a file).
+    TSecureText FMasterPassword;
     bool FModified = false;
     bool FLoadedIncomplete = false;
     TKeyFileFormat FFileFormat = TKeyFileFormat::Classic;
@@ -478,7 +490,7 @@ private:
 // collection (the console tool, the key list).
 class TSecretReader {
 public:
-    explicit TSecretReader(const TSecretList& list) : FMask(list.MasterPassword()) {}
+    explicit TSecretReader(const TSecretList& list) : FMask(list.MasterKey()) {}
     ~TSecretReader();
     TSecretReader(const TSecretReader&) = delete;
     TSecretReader& operator=(const TSecretReader&) = delete;

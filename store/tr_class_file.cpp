@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +76,7 @@ void CryptBody(std::string& bytes, bool encrypt) {
 
 // What a load is asked to do.
 struct TLoadRequest {
-    const AnsiString* Password = nullptr; // compared as soon as the header is read
+    std::optional<std::string_view> Password; // compared as soon as the header is read
     bool HeaderOnly = false;              // stop behind the master password field
     bool SizeKnown = true;                // false for pipes and devices
     int* Version = nullptr;               // receives the version the file names
@@ -98,6 +99,7 @@ private:
     TLoadResult ReadBody();
     std::unique_ptr<TSecret> ReadKey(const TSecret& blank);
     bool ReadEmbeddedTanList(const TSecret& key);
+    bool HeaderCutInBlock(std::uint16_t keyCount, std::uint16_t tanListCount) const;
     void ReadTanList(TTanList& list);
 
     TSecretList& FList;
@@ -107,7 +109,8 @@ private:
     TDCP_rijndael FCipher;
     std::unique_ptr<TSealedSource> FSealed;
     std::uint16_t FVersion = 0;
-    TScrambleMask FMask{AnsiString()}; // of the master key, once the header is read
+    TScrambleMask FMask;               // of the master key, once the header is read
+    std::size_t FContentSize = 0;      // bytes behind the first five, when the file tells
     AnsiString FField;                 // one field as read
     AnsiString FRecord;                // the held fields of the key being read
     bool FCutShort = false;            // a count promised more than the content held
@@ -151,7 +154,7 @@ TLoadResult TKeyFileReader::AttachContent() {
             return lrDamaged;
         if (!FRequest.Password)
             return lrNeedsPassword;
-        if (!FSealed->Open(*FRequest.Password))
+        if (!FSealed->Open(FittedMasterPassword(*FRequest.Password)))
             return lrWrongPasswordOrDamaged;
         FVersion = kKeyFileVersion; // the content is that of 2.52
         FStream.SetFormatVersion(FVersion);
@@ -162,6 +165,7 @@ TLoadResult TKeyFileReader::AttachContent() {
     FStream.SetFormatVersion(FVersion);
     // The content is decrypted as the parser reaches it, so a large file is never held
     // twice, nor whole next to the collection it becomes.
+    FContentSize = FRequest.SizeKnown ? raw.Remaining() : 0;
     const std::size_t contentSize = kKeyFilePlainPrefix + (FRequest.SizeKnown ? raw.Remaining() : kMaxKeyFileContent);
     if (FVersion >= kFirstEncryptedVersion) {
         TDCP_sha1 hash;
@@ -193,13 +197,16 @@ TLoadResult TKeyFileReader::ReadBody() {
     }
     if (!Fixed(kMasterPasswordWidth, field))
         return lrDamaged;
+    if (HeaderCutInBlock(keyCount, tanListCount))
+        return lrDamaged;
     FList.SetHeldMasterPassword(field);
-    // A wrong password costs the header, never the body.
-    if (FRequest.Password && FList.MasterPassword() != *FRequest.Password)
+    // A wrong password costs the header, never the body. The collection keeps
+    // the fitted form of the password it was given, so that is compared.
+    if (FRequest.Password && FList.MasterKey() != FittedMasterPassword(*FRequest.Password))
         return FSealed ? lrWrongPasswordOrDamaged : lrWrongPassword;
     if (FRequest.HeaderOnly)
         return lrLoaded;
-    FMask.SetKey(FList.MasterPassword());
+    FMask.SetKey(FList.MasterKey());
 
     if (FVersion >= kWithCategories && Fixed(1, field)) {
         const unsigned count = CodeOf(field);
@@ -221,6 +228,22 @@ TLoadResult TKeyFileReader::ReadBody() {
     if (FCutShort || FStream.RanShort() || keys < keyCount || lists < tanListCount)
         FList.MarkLoadedIncomplete();
     return lrLoaded;
+}
+
+// The outer cipher works in blocks of 16 bytes and treats a partial block at the
+// end in another way. A file cut inside the block that holds the end of the
+// master password field decrypts that field wrongly, and the right password
+// would be refused. A whole file that ends so early holds nothing but the
+// header (and the category count): anything else is a damaged header.
+bool TKeyFileReader::HeaderCutInBlock(std::uint16_t keyCount, std::uint16_t tanListCount) const {
+    if (FSealed || FVersion < kFirstEncryptedVersion || !FRequest.SizeKnown)
+        return false;
+    constexpr std::size_t kBlock = 16;
+    const std::size_t header = FStream.Position() - kKeyFilePlainPrefix;
+    if (FContentSize >= (header + kBlock - 1) / kBlock * kBlock)
+        return false;
+    const std::size_t whole = header + (FVersion >= kWithCategories ? 1 : 0);
+    return FContentSize != whole || keyCount != 0 || tanListCount != 0;
 }
 
 // Each field needs all its bytes; the first one that is cut short ends the record
@@ -392,7 +415,7 @@ std::string Quoted(const AnsiString& text) {
 
 // HeldForFile pads short values and cuts long ones; cutting must only ever drop
 // blanks, or the file would give back less than the collection holds.
-bool CutLosesText(std::string_view held, std::size_t width, const AnsiString& key) {
+bool CutLosesText(std::string_view held, std::size_t width, std::string_view key) {
     return held.size() > width && TrimTrailingBlanks(ScrambleText(AnsiString(held), key)).size() > width;
 }
 
@@ -402,7 +425,7 @@ bool CutLosesText(std::string_view held, std::size_t width, const AnsiString& ke
 
 // What CheckFileLimits leaves to the writer: values that fit their counts but
 // would come back different.
-void CheckRoundTrip(const TSecretList& list, const AnsiString& key) {
+void CheckRoundTrip(const TSecretList& list, std::string_view key) {
     for (int i = 0; i < list.Count(); ++i) {
         const TSecret& secret = *list.Items(i);
         for (const AnsiString& line : secret.History) {
@@ -441,7 +464,7 @@ void CheckRoundTrip(const TSecretList& list, const AnsiString& key) {
 class TKeyFileWriter {
 public:
     TKeyFileWriter(const TSecretList& list, TSecretMemoryStream& stream)
-        : FList(list), FStream(stream), FMask(list.MasterPassword()) {}
+        : FList(list), FStream(stream), FMask(list.MasterKey()) {}
 
     void Write();
 
@@ -469,10 +492,7 @@ void TKeyFileWriter::Write() {
     Byte(kKeyFileVersion % 100);
     Word(static_cast<std::size_t>(FList.Count()));
     Word(static_cast<std::size_t>(FList.TanLists().Count()));
-    const AnsiString& password = FList.HeldMasterPassword();
-    FStream.WriteText(password.size() == kMasterPasswordWidth
-                          ? password
-                          : ScrambleText(FitText(FList.MasterPassword(), kMasterPasswordWidth), FieldKey()));
+    FStream.WriteText(FList.HeldMasterPassword());
     Byte(static_cast<unsigned>(FList.Categories().size()));
     for (const AnsiString& name : FList.Categories())
         Scrambled(FitText(name, kTextWidth));
@@ -533,7 +553,7 @@ void TKeyFileWriter::WriteTanList(const TTanList& list) {
 // The file of version 2.52 before its outer layer: signature, version, content.
 std::string PlainKeyFileBytes(const TSecretList& list) {
     list.CheckFileLimits();
-    CheckRoundTrip(list, list.MasterPassword());
+    CheckRoundTrip(list, list.MasterKey());
     TSecretMemoryStream stream(nullptr);
     TKeyFileWriter(list, stream).Write();
     return stream.TakeData();
@@ -666,7 +686,7 @@ int LoadKeyFileFromBytes(TSecretList& list, std::string bytes) {
 TLoadResult LoadKeyFileFromBytes(TSecretList& list, std::string bytes, const AnsiString& password) {
     TMemoryStream raw(std::move(bytes));
     TLoadRequest request;
-    request.Password = &password;
+    request.Password = password;
     return LoadKeyFileFromStream(list, raw, request);
 }
 
@@ -687,9 +707,9 @@ TLoadResult TSecretList::LoadFromFile(const std::string& fileName) {
     return LoadKeyFile(*this, fileName, {});
 }
 
-TLoadResult TSecretList::LoadFromFile(const std::string& fileName, const AnsiString& password) {
+TLoadResult TSecretList::LoadFromFile(const std::string& fileName, std::string_view password) {
     TLoadRequest request;
-    request.Password = &password;
+    request.Password = password;
     return LoadKeyFile(*this, fileName, request);
 }
 
@@ -717,9 +737,7 @@ int TSecretList::SaveToFile(const std::string& fileName, TKeyFileFormat format, 
     if (format == TKeyFileFormat::Sealed) {
         // The kept key serves as long as the master password stays; a new one gets a new salt.
         if (!FSealKey || !(FSealKey->Cost() == SealCostForNewKeys())) {
-            AnsiString password = MasterPassword();
-            newKey = TSealKey::Derive(password, SealCostForNewKeys());
-            WipeString(password);
+            newKey = TSealKey::Derive(MasterKey(), SealCostForNewKeys());
         }
         bytes = SaveSealedKeyFileToBytes(*this, newKey ? *newKey : *FSealKey);
     } else {

@@ -6,13 +6,13 @@
 namespace TrClassDetail {
 
 // Converts a held value from one master key to another.
-inline AnsiString Rescramble(const AnsiString& held, const AnsiString& oldKey, const AnsiString& newKey) {
+inline AnsiString Rescramble(const AnsiString& held, std::string_view oldKey, std::string_view newKey) {
     return ScrambleText(ScrambleText(held, oldKey), newKey);
 }
 
 // A held text brought to width: the scrambler works per position, so padding
 // or cutting the plain text gives the same bytes as far as both reach.
-inline AnsiString RefitHeld(const AnsiString& held, int width, const AnsiString& key) {
+inline AnsiString RefitHeld(const AnsiString& held, int width, std::string_view key) {
     if (static_cast<int>(held.size()) == width)
         return held;
     return ScrambleText(FitText(ScrambleText(held, key), width), key);
@@ -23,10 +23,11 @@ inline AnsiString RefitHeld(const AnsiString& held, int width, const AnsiString&
 AnsiString PackStorableDate(TDateTime date);
 
 // A held date of any length, brought to the 3 bytes the file stores.
-AnsiString RefitHeldDate(const AnsiString& held, const AnsiString& key);
+AnsiString RefitHeldDate(const AnsiString& held, std::string_view key);
 
-// The master key of a collection; an item without one scrambles nothing.
-AnsiString KeyOf(const TSecretList* list);
+// The master key of a collection, a view into its guarded memory: valid until
+// the master password changes. An item without a collection scrambles nothing.
+std::string_view KeyOf(const TSecretList* list);
 
 // The error of every list for an index outside 0 ... count - 1.
 [[noreturn]] void ThrowIndex(int index, int count);

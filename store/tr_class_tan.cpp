@@ -25,7 +25,7 @@ void MarkModified(TSecretList* list) {
 TTan::TTan(TTanList* owner) : FOwner(owner) {
     // The setters' stored forms of empty values, with the key looked up once:
     // the file reader creates every TAN this way.
-    const AnsiString key = Key();
+    const std::string_view key = Key();
     const int tanWidth = FOwner ? FOwner->TanLength : 0;
     const int benWidth = FOwner ? FOwner->BenLength : 0;
     FTan = tanWidth > 0 ? ScrambleText(FitText("", tanWidth), key) : AnsiString();
@@ -37,8 +37,8 @@ TTan::TTan(TTanList* owner) : FOwner(owner) {
     FDescription = ScrambleText(FitText("", kTextWidth), key);
 }
 
-AnsiString TTan::Key() const {
-    return FOwner ? KeyOf(FOwner->Owner()) : AnsiString();
+std::string_view TTan::Key() const {
+    return FOwner ? KeyOf(FOwner->Owner()) : std::string_view();
 }
 
 int TTan::Number() const {
@@ -77,7 +77,7 @@ void TTan::SetHeld(TTanField field, const AnsiString& held) {
 }
 
 AnsiString TTan::HeldForFile(TTanField field) const {
-    const AnsiString key = Key();
+    const std::string_view key = Key();
     switch (field) {
     case TTanField::Tan:
         return RefitHeld(FTan, FOwner ? std::max(FOwner->TanLength, 0) : 0, key);
@@ -162,7 +162,7 @@ void TTan::SetDescription(const AnsiString& value) {
     FDescription = ScrambleText(FitText(value, kTextWidth), Key());
 }
 
-void TTan::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+void TTan::Rekey(std::string_view oldKey, std::string_view newKey) {
     FTan = Rescramble(FTan, oldKey, newKey);
     if (!FBen.empty())
         FBen = Rescramble(FBen, oldKey, newKey);
@@ -278,7 +278,7 @@ bool TTanReader::Used(const TTan& tan) {
     return TrimTrailingBlanks(FMask(held)) == AnsiString(1, '\x01');
 }
 
-void TTanList::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+void TTanList::Rekey(std::string_view oldKey, std::string_view newKey) {
     FName = Rescramble(FName, oldKey, newKey);
     for (auto& tan : FItems)
         tan->Rekey(oldKey, newKey);
@@ -347,7 +347,7 @@ void TTanListList::GetNames(std::vector<AnsiString>& names) const {
         names.push_back(list->Name());
 }
 
-void TTanListList::Rekey(const AnsiString& oldKey, const AnsiString& newKey) {
+void TTanListList::Rekey(std::string_view oldKey, std::string_view newKey) {
     for (auto& list : FItems)
         list->Rekey(oldKey, newKey);
 }

@@ -1,5 +1,7 @@
 #include "tr_codepage.h"
 
+#include <algorithm>
+
 #include <array>
 
 namespace {
@@ -136,11 +138,16 @@ std::optional<AnsiString> Utf8ToAnsi(std::string_view utf8) {
     size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp;
-        if (!NextCodePoint(utf8, pos, cp))
+        // What was converted may be part of a password: it goes with the refusal.
+        if (!NextCodePoint(utf8, pos, cp)) {
+            std::fill(out.begin(), out.end(), '\0');
             return std::nullopt;
+        }
         const int b = UnicodeToAnsiChar(cp);
-        if (b < 0)
+        if (b < 0) {
+            std::fill(out.begin(), out.end(), '\0');
             return std::nullopt;
+        }
         out += static_cast<char>(b);
     }
     return out;

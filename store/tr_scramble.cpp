@@ -51,7 +51,7 @@ bool IsAsciiLetterEqual(char a, char b) {
 
 } // namespace
 
-AnsiString ScrambleText(const AnsiString& text, const AnsiString& key, int mode) {
+AnsiString ScrambleText(const AnsiString& text, std::string_view key, int mode) {
     const size_t keyLength = key.size();
     if (keyLength < 2)
         return text;
@@ -249,18 +249,16 @@ void WipeText(AnsiString& text) {
 
 } // namespace
 
-TScrambleMask::TScrambleMask(AnsiString key) : FKey(std::move(key)) {}
+TScrambleMask::TScrambleMask(std::string_view key) : FKey(key) {}
 
 TScrambleMask::~TScrambleMask() {
     WipeText(FMask);
-    WipeText(FKey);
 }
 
-void TScrambleMask::SetKey(AnsiString key) {
+void TScrambleMask::SetKey(std::string_view key) {
     WipeText(FMask);
     FMask.clear();
-    WipeText(FKey);
-    FKey = std::move(key);
+    FKey.Assign(key);
 }
 
 const char* TScrambleMask::Stream(std::size_t length) {
@@ -268,7 +266,7 @@ const char* TScrambleMask::Stream(std::size_t length) {
         const std::size_t grown = std::max<std::size_t>({length, FMask.size() * 2, 256});
         WipeText(FMask);
         // Scrambling zero bytes yields the stream itself.
-        FMask = ScrambleText(AnsiString(grown, '\0'), FKey);
+        FMask = ScrambleText(AnsiString(grown, '\0'), FKey.View());
     }
     return FMask.data();
 }

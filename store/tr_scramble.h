@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tr_codepage.h"
+#include "tr_secure.h"
 
 #include <cstdint>
 #include <string_view>
@@ -18,22 +19,22 @@ inline constexpr std::uint16_t kScrambleAddend = 0x9E37;
 // bytes leaves the text unchanged. Mode 1 converts the text from Windows-1252 to
 // code page 850 before scrambling, mode 2 converts the result from code page 850
 // to Windows-1252; the conversions only happen when the text is actually scrambled.
-AnsiString ScrambleText(const AnsiString& text, const AnsiString& key, int mode = 0);
+AnsiString ScrambleText(const AnsiString& text, std::string_view key, int mode = 0);
 
 // In mode 0 the scrambler XORs the text with a stream that depends only on the
 // key and the position. TScrambleMask computes that stream once, so code that
 // handles many fields under one key (the key file, the key list, the console
 // tool) XORs instead of running the scrambler for every field. Applying it
 // scrambles and unscrambles alike. It holds key material: it is wiped when the
-// key changes and when the mask is destroyed.
+// key changes and when the mask is destroyed; the key itself lies in guarded memory.
 class TScrambleMask {
 public:
-    explicit TScrambleMask(AnsiString key = AnsiString());
+    explicit TScrambleMask(std::string_view key = {});
     ~TScrambleMask();
     TScrambleMask(const TScrambleMask&) = delete;
     TScrambleMask& operator=(const TScrambleMask&) = delete;
 
-    void SetKey(AnsiString key);
+    void SetKey(std::string_view key);
     // ScrambleText(text, key) in mode 0.
     AnsiString operator()(std::string_view text);
     // The same in place.
@@ -42,7 +43,7 @@ public:
     const char* Stream(std::size_t length);
 
 private:
-    AnsiString FKey;
+    TSecureText FKey;
     AnsiString FMask;
 };
 

@@ -4,9 +4,16 @@
 #include "tl_msgbx.h"
 #include "tr_text.h"
 #include "tr_errors.h"
+#include "tr_codepage.h"
+#include "tr_secretin.h"
+#include "tr_secure.h"
+#include "dcp_wipe.h"
 
 #include <QStringDecoder>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -65,4 +72,25 @@ bool TTresafeApp::notify(QObject* receiver, QEvent* event) {
                        mkError, mbOK);
     }
     return false;
+}
+
+bool TakeCommandLinePassword(int argc, char** argv, TSecureText& password) {
+    if (argc < 3)
+        return false;
+    std::string typed;
+    if (std::strcmp(argv[2], "-") == 0) {
+        typed = ReadSecretLine(0, stderr, "Masterpasswort: ");
+    } else {
+        typed.reserve(std::strlen(argv[2]));
+        typed.assign(argv[2]);
+        std::memset(argv[2], 0, std::strlen(argv[2]));
+    }
+    // Arguments come in the locale's character set, which is UTF-8 here.
+    std::optional<AnsiString> ansi = typed.empty() ? std::nullopt : Utf8ToAnsi(typed);
+    DCPFillSecure(typed.data(), typed.size(), 0);
+    if (!ansi)
+        return false;
+    password.Assign(*ansi);
+    DCPFillSecure(ansi->data(), ansi->size(), 0);
+    return true;
 }

@@ -32,6 +32,16 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+class TSecureText;
+
+// "tresafe FILE PASSWORD": moves the password (argv[2]) into guarded memory,
+// converted to the key file's code page, and overwrites the argument in place,
+// so the process table and Qt's copy of the arguments never hold it. "-"
+// reads it from standard input instead (without echo on a terminal). Call
+// before the application object exists. False when no password was given or
+// it holds a character no key file can (the prompt asks then).
+bool TakeCommandLinePassword(int argc, char** argv, TSecureText& password);
+
 // Runs the function and reports any exception it raises the way the
 // application object does; for code that runs outside notify().
 void RunReported(const std::function<void()>& action);

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "tr_wipe.h"
+
 #include <cmath>
 
 namespace {
@@ -36,7 +38,8 @@ TClipboardSecret::TClipboardSecret(QObject* parent) : QObject(parent) {
 }
 
 void TClipboardSecret::Copy(const QString& secret) {
-    FLastCopied = secret;
+    ForgetSecret();
+    FLastCopied = QString(secret.constData(), secret.size()); // unshared: wiped in place later
     auto* data = new TSecretMimeData(this);
     data->setText(secret);
     data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
@@ -51,15 +54,29 @@ void TClipboardSecret::Copy(const QString& secret) {
     }
 }
 
-bool TClipboardSecret::HoldsOurSecret() const {
-    const QString text = QGuiApplication::clipboard()->text().left(kComparedLength);
-    return !FLastCopied.isEmpty() && text == FLastCopied;
+bool TClipboardSecret::HoldsOurSecret(int mode) const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto which = static_cast<QClipboard::Mode>(mode);
+    if (which == QClipboard::Selection && !clipboard->supportsSelection())
+        return false;
+    QString text = clipboard->text(which);
+    const bool ours = !FLastCopied.isEmpty() && text.left(kComparedLength) == FLastCopied;
+    WipeText(text);
+    return ours;
+}
+
+void TClipboardSecret::ForgetSecret() {
+    WipeText(FLastCopied);
 }
 
 void TClipboardSecret::ClearClipboardSecret() {
     StopCountdown();
-    if (HoldsOurSecret())
-        QGuiApplication::clipboard()->setText(kClipboardPlaceholder);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HoldsOurSecret(QClipboard::Clipboard))
+        clipboard->setText(kClipboardPlaceholder);
+    if (HoldsOurSecret(QClipboard::Selection))
+        clipboard->clear(QClipboard::Selection);
+    ForgetSecret();
 }
 
 int TClipboardSecret::RemainingSeconds() const {
@@ -76,6 +93,7 @@ void TClipboardSecret::Tick() {
     // left to remove then.
     if (FData.isNull()) {
         StopCountdown();
+        ForgetSecret();
         return;
     }
     const int remaining = RemainingSeconds();

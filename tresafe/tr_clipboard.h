@@ -24,12 +24,16 @@ public:
 
     explicit TClipboardSecret(QObject* parent = nullptr);
 
-    // Remembers the text as FLastCopied and puts it on the clipboard as plain
-    // text, marked as a secret for clipboard managers; starts the countdown.
+    // Remembers the text as FLastCopied (a copy of its own, so that it can be
+    // wiped) and puts it on the clipboard as plain text, marked as a secret
+    // for clipboard managers; starts the countdown.
     void Copy(const QString& secret);
     QString LastCopied() const { return FLastCopied; }
     // Replaces the clipboard's text with the placeholder when it still equals
-    // the last copied text. FLastCopied stays; the countdown ends.
+    // the last copied text, and clears the primary selection when it holds
+    // that text (selection managers copy the clipboard there). Then
+    // FLastCopied is wiped: nothing left to compare with needs it. The
+    // countdown ends.
     void ClearClipboardSecret();
 
     // Seconds a secret stays on the clipboard; 0 keeps it until the document
@@ -53,7 +57,8 @@ signals:
 
 private:
     void StopCountdown();
-    bool HoldsOurSecret() const;
+    bool HoldsOurSecret(int mode) const;
+    void ForgetSecret();
 
     QString FLastCopied;
     QPointer<QMimeData> FData;

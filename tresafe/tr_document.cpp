@@ -65,7 +65,9 @@ TwDocument::~TwDocument() {
 }
 
 bool TwDocument::IsOpen() const {
-    return !FFileName.isEmpty() || !FKeys.MasterPassword().empty();
+    if (FLoadingAside)
+        return false;
+    return !FFileName.isEmpty() || FKeys.HasMasterPassword();
 }
 
 void TwDocument::SetFileName(const QString& name) {
@@ -131,8 +133,8 @@ TwDocument::TLockState TwDocument::LockForOpen(const QString& path) {
 }
 
 TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path,
-                                          const std::optional<AnsiString>& first,
-                                          const TPasswordRequest& request) const {
+                                          std::optional<std::string_view> first,
+                                          const TPasswordRequest& request) {
     const std::string native = NativePath(path);
     TLoadOutcome outcome;
     outcome.Result = ProbeKeyFile(native).Result;
@@ -142,7 +144,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
         return result == lrWrongPassword || result == lrWrongPasswordOrDamaged;
     };
     if (first) {
-        outcome.Result = into.LoadFromFile(native, *first);
+        outcome.Result = LoadWith(into, native, *first);
         if (!isWrong(outcome.Result)) {
             outcome.Incomplete = outcome.Result == lrLoaded && into.LoadedIncomplete();
             return outcome;
@@ -153,7 +155,7 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
         AnsiString password;
         const bool answered = request && request(path, refused, password);
         if (answered)
-            outcome.Result = into.LoadFromFile(native, password);
+            outcome.Result = LoadWith(into, native, password);
         WipeText(password);
         if (!answered) {
             outcome.Cancelled = true;
@@ -167,7 +169,27 @@ TwDocument::TLoadOutcome TwDocument::Load(TSecretList& into, const QString& path
     return outcome;
 }
 
-TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::optional<AnsiString>& first,
+TLoadResult TwDocument::LoadWith(TSecretList& into, const std::string& native, std::string_view password) {
+    // Into the document's own collection only while nothing shows it: a pane
+    // painting meanwhile would read keys the other thread replaces.
+    const bool own = &into == &FKeys;
+    if (!FLoadRunner || (own && IsOpen()))
+        return into.LoadFromFile(native, password);
+    auto onChange = std::move(FKeys.OnChange);
+    FKeys.OnChange = nullptr;
+    FLoadingAside = own;
+    struct TRestore {
+        TwDocument& Document;
+        std::function<void(TSecretList&)> OnChange;
+        ~TRestore() {
+            Document.FLoadingAside = false;
+            Document.FKeys.OnChange = std::move(OnChange);
+        }
+    } restore{*this, std::move(onChange)};
+    return FLoadRunner([&into, &native, password] { return into.LoadFromFile(native, password); });
+}
+
+TwDocument::TLoadOutcome TwDocument::Read(const QString& path, std::optional<std::string_view> first,
                                           const TPasswordRequest& request) {
     TLoadOutcome outcome;
     FLoading = true;
@@ -194,14 +216,16 @@ TwDocument::TLoadOutcome TwDocument::Read(const QString& path, const std::option
     return outcome;
 }
 
-TwDocument::TLoadOutcome TwDocument::Open(const QString& path, const std::optional<AnsiString>& given,
+TwDocument::TLoadOutcome TwDocument::Open(const QString& path, std::optional<std::string_view> given,
                                           const TPasswordRequest& request) {
     return Read(path, given, request);
 }
 
 TwDocument::TLoadOutcome TwDocument::Reload(const TPasswordRequest& request) {
     const QString path = FFileName; // Read closes the document on failure
-    return Read(path, FKeys.MasterPassword(), request);
+    // Read empties the collection first: the password goes over in guarded memory.
+    const TSecureText password(FKeys.MasterKey());
+    return Read(path, password.View(), request);
 }
 
 TwDocument::TLoadOutcome TwDocument::Merge(const QString& path, const TPasswordRequest& request) {

@@ -67,6 +67,13 @@ public:
     // included): nothing of its content is there to show yet.
     bool IsLoading() const { return FLoading; }
 
+    // Runs a load with a password (the key derivation of a sealed file takes
+    // up to seconds) and returns its result; the window runs it on another
+    // thread with a busy indicator and keeps painting. Used only while no pane
+    // shows anything of the collection being loaded. Unset: run directly.
+    using TLoadRunner = std::function<TLoadResult(const std::function<TLoadResult()>& load)>;
+    void SetLoadRunner(TLoadRunner runner) { FLoadRunner = std::move(runner); }
+
     // The settings the lifecycle follows.
     bool BackupFiles() const { return FBackupFiles; }
     void SetBackupFiles(bool value) { FBackupFiles = value; }
@@ -85,6 +92,9 @@ public:
     // into one they cannot read, and the user has not been asked in this
     // document session.
     bool FormatQuestionDue() const;
+    // The document's file is of the old format (2.52 or older), which anyone
+    // with the program reads without the master password.
+    bool IsClassicOnDisk() const { return FClassicOnDisk; }
     // The user's answer, kept until the document closes: true seals the file
     // from the next save on, false keeps the old format for it.
     void AnswerFormatQuestion(bool seal);
@@ -107,7 +117,7 @@ public:
     // wrong answers. A file that ends early opens read-only. On any other
     // outcome than Loaded() the document is closed again (lock released).
     // Read errors other than the results are thrown after closing.
-    TLoadOutcome Open(const QString& path, const std::optional<AnsiString>& given,
+    TLoadOutcome Open(const QString& path, std::optional<std::string_view> given,
                       const TPasswordRequest& request);
     // Reads the own file again, dropping what the collection held (another
     // station may have saved it). The current master password is tried
@@ -178,11 +188,12 @@ signals:
 
 private:
     // Open and Reload: reads the own collection; closes on anything but success.
-    TLoadOutcome Read(const QString& path, const std::optional<AnsiString>& first,
+    TLoadOutcome Read(const QString& path, std::optional<std::string_view> first,
                       const TPasswordRequest& request);
     // The one load path: probe, ask, load with the password.
-    TLoadOutcome Load(TSecretList& into, const QString& path, const std::optional<AnsiString>& first,
-                      const TPasswordRequest& request) const;
+    TLoadOutcome Load(TSecretList& into, const QString& path, std::optional<std::string_view> first,
+                      const TPasswordRequest& request);
+    TLoadResult LoadWith(TSecretList& into, const std::string& native, std::string_view password);
     void TakeLock(const QString& path);
     // Writes under name with the backup; with lock, the new file's lock
     // becomes the document's.
@@ -200,6 +211,9 @@ private:
     bool FNetworkLock = false;
     bool FSealedFormat = true;
     bool FLoading = false;
+    // A load runs on another thread: the collection is not to be looked at.
+    bool FLoadingAside = false;
+    TLoadRunner FLoadRunner;
     // The file under the document's name is of the old format (read so, or
     // last saved so); a new document has none yet.
     bool FClassicOnDisk = false;

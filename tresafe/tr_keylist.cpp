@@ -1,4 +1,5 @@
 #include "tr_keylist.h"
+#include "tr_wipe.h"
 
 #include "tl_utils.h"
 #include "tr_class.h"
@@ -606,19 +607,28 @@ void TKeyListPane::RemoveSelectedKey(bool deleteKey) {
     FHost.ResetInactivity();
 }
 
+void TKeyListPane::CopyField(std::string (TSecret::*getter)() const) {
+    const TSecret* key = SelectedKey();
+    if (!key)
+        return;
+    // Both forms of the value are wiped; the clipboard object keeps its own copy.
+    AnsiString value = (key->*getter)();
+    QString text = FromAnsi(value);
+    WipeText(value);
+    FClipboard.Copy(text);
+    WipeText(text);
+}
+
 void TKeyListPane::CopyUser() {
-    if (const TSecret* key = SelectedKey())
-        FClipboard.Copy(FromAnsi(key->Login()));
+    CopyField(&TSecret::Login);
 }
 
 void TKeyListPane::CopyPassword() {
-    if (const TSecret* key = SelectedKey())
-        FClipboard.Copy(FromAnsi(key->Password()));
+    CopyField(&TSecret::Password);
 }
 
 void TKeyListPane::CopyReference() {
-    if (const TSecret* key = SelectedKey())
-        FClipboard.Copy(FromAnsi(key->Reference()));
+    CopyField(&TSecret::Reference);
 }
 
 void TKeyListPane::GotoURL() {

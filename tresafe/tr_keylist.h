@@ -243,6 +243,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Copies one field of the selected key to the clipboard, leaving no copy behind.
+    void CopyField(std::string (TSecret::*getter)() const);
     void BuildFilterBar();
     void BuildInfoPane();
     void SelectionChanged();

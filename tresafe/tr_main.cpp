@@ -1,5 +1,7 @@
 #include "tr_main.h"
 
+#include "tr_busy.h"
+
 #include "tl_about.h"
 #include "tl_ctrls.h"
 #include "tl_fodlg.h"
@@ -37,6 +39,12 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+// The file format in the status bar.
+constexpr const char* kStatusSealed = "versiegelt";
+constexpr const char* kStatusClassic = "älteres Format, nicht geschützt";
+} // namespace
 
 namespace {
 
@@ -92,6 +100,11 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     SetHeaderCaption(piTresoria->ProjectName());
 
     connect(FDocument.get(), &TwDocument::changed, this, &TwMain::CollectionChanged);
+    // The key derivation of a sealed file takes up to seconds: not on the window's thread.
+    FDocument->SetLoadRunner([this](const std::function<TLoadResult()>& load) {
+        return static_cast<TLoadResult>(RunBusyInt(this, QStringLiteral("Das Masterpasswort wird geprüft …"),
+                                                   [&load] { return static_cast<int>(load()); }));
+    });
     connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
     connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
     connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
@@ -222,7 +235,7 @@ void TwMain::BuildLayout() {
     setCentralWidget(central);
 
     statusBar()->setObjectName(QStringLiteral("sbStatus"));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         FStatusPanels[i] = new QLabel(statusBar());
         FStatusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
         FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
@@ -240,13 +253,14 @@ void TwMain::SizeStatusPanels() {
         int Width;
         const char* Longest[2];
     };
-    static const TPanel panels[4] = {
+    static const TPanel panels[5] = {
         {100, {"65535 Einträge", ""}},
         {80, {"Nur lesen", "Geändert"}},
         {110, {"Timeout in 3600 Sek.", ""}},
         {50, {"", ""}},
+        {90, {kStatusSealed, kStatusClassic}},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QLabel* panel = FStatusPanels[i];
         const QFontMetrics metrics(panel->font());
         const int frame = panel->frameWidth();
@@ -317,8 +331,14 @@ void TwMain::UpdateStatus() {
     if (!IsFileOpen() || FDocument->IsLoading()) {
         FStatusPanels[0]->clear();
         FStatusPanels[1]->clear();
+        FStatusPanels[4]->clear();
         return;
     }
+    // The format of the file on disk; a new document has none yet.
+    if (FileName().isEmpty())
+        FStatusPanels[4]->clear();
+    else
+        FStatusPanels[4]->setText(QString::fromUtf8(FDocument->IsClassicOnDisk() ? kStatusClassic : kStatusSealed));
     FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
     if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
@@ -329,7 +349,7 @@ void TwMain::UpdateStatus() {
 }
 
 QString TwMain::StatusText(int panel) const {
-    return panel >= 0 && panel < 4 ? FStatusPanels[panel]->text() : QString();
+    return panel >= 0 && panel < 5 ? FStatusPanels[panel]->text() : QString();
 }
 
 void TwMain::ReadSettings() {
@@ -527,10 +547,9 @@ bool TwMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TwMain::OpenFromCommandLine(const QStringList& arguments) {
-    if (arguments.isEmpty())
+void TwMain::OpenFromCommandLine(const QString& fileName, std::optional<std::string_view> password) {
+    if (fileName.isEmpty())
         return;
-    const QString password = arguments.size() >= 2 ? arguments.at(1) : QString();
-    if (!OpenFile(arguments.at(0), password))
+    if (!OpenFileWith(fileName, password))
         OpenFileDialog();
 }

@@ -17,6 +17,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <memory>
 
 class QActionGroup;
@@ -142,6 +144,9 @@ public:
     void CloseFile();
     void NewFile();
     bool OpenFile(const QString& name, const QString& password = QString());
+    // The same with the password already in the key file's code page (none:
+    // the prompt asks for it).
+    bool OpenFileWith(const QString& name, std::optional<std::string_view> password);
     bool OpenFileDialog();
     bool SaveFile();
     bool SaveFileAs();
@@ -181,8 +186,10 @@ public:
     // The password report (acCheckPasswords); the key picked in it is selected.
     void CheckPasswords();
 
-    // Command-line arguments: [file [master password]].
-    void OpenFromCommandLine(const QStringList& arguments);
+    // Command-line arguments: [file [master password]]. The program takes the
+    // password out of its arguments before anything copies them
+    // (TakeCommandLinePassword) and hands it over here.
+    void OpenFromCommandLine(const QString& fileName, std::optional<std::string_view> password);
 
     // For the tests.
     int LockHandle() const;
@@ -302,7 +309,7 @@ private:
     TKeyListPane* FKeyList = nullptr;
     TTanListPane* FTanList = nullptr;
     QPointer<TwTaskbar> FTaskbar;
-    QLabel* FStatusPanels[4] = {};
+    QLabel* FStatusPanels[5] = {};
     TtvOpenDialog* dOpen = nullptr;
     TtvSaveDialog* dSave = nullptr;
     TtvSaveDialog* dExport = nullptr;

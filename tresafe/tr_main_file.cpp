@@ -145,7 +145,7 @@ void TwMain::NewFile() {
     if (!QuerySave())
         return;
     QString password;
-    if (NewPasswordBox(LoadStr(kStrNewPasswordHead), LoadStr(kStrNewPasswordText), password, 4)) {
+    if (NewPasswordBox(LoadStr(kStrNewPasswordHead), LoadStr(kStrNewPasswordText), password, 4, 0, kTextWidth)) {
         // The password entry takes only what a key file can hold.
         std::optional<AnsiString> ansi = ToAnsi(password);
         WipeText(password);
@@ -158,6 +158,14 @@ void TwMain::NewFile() {
 }
 
 bool TwMain::OpenFile(const QString& name, const QString& password) {
+    std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
+    const bool opened = OpenFileWith(name, given ? std::optional<std::string_view>(*given) : std::nullopt);
+    if (given)
+        WipeText(*given);
+    return opened;
+}
+
+bool TwMain::OpenFileWith(const QString& name, std::optional<std::string_view> given) {
     const QString fileName = CompleteKeyFileName(name);
     CloseFile();
 
@@ -177,10 +185,7 @@ bool TwMain::OpenFile(const QString& name, const QString& password) {
     FRecentFiles.Add(path);
     RebuildRecentMenus();
 
-    std::optional<AnsiString> given = password.isEmpty() ? std::nullopt : ToAnsi(password);
     const TwDocument::TLoadOutcome outcome = FDocument->Open(path, given, AskMasterPassword);
-    if (given)
-        WipeText(*given);
     // The document's signals have brought the panes up to date.
     if (!outcome.Loaded() && !outcome.Cancelled) {
         WarnLoadOutcome(outcome);
@@ -345,9 +350,11 @@ void TwMain::ImportFile() {
 
 void TwMain::ChangeMasterPassword() {
     QString password;
-    QString current = FromAnsi(Keys().MasterPassword());
+    AnsiString currentAnsi = Keys().MasterPassword();
+    QString current = FromAnsi(currentAnsi);
+    WipeText(currentAnsi);
     const bool changed = ChangePasswordBox(LoadStr(kStrChangePasswordHead), LoadStr(kStrChangePasswordText),
-                                           current, password, 4);
+                                           current, password, 4, 0, kTextWidth);
     WipeText(current);
     if (changed) {
         std::optional<AnsiString> ansi = ToAnsi(password);

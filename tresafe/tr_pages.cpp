@@ -1,5 +1,7 @@
 #include "tr_pages.h"
 
+#include "tr_document.h"
+
 #include "tr_class.h"
 #include "tl_ctrls.h"
 #include "tr_codepage.h"
@@ -58,6 +60,7 @@ TStartPages::TStartPages(TMainHost& host, THtmlView& view, QObject* parent)
 
 void TStartPages::ShowStartPage() {
     if (!FHost.IsFileOpen()) {
+        FFormatNoticeFile.clear();
         LoadPage(QStringLiteral("HT_HOME"));
         return;
     }
@@ -132,6 +135,8 @@ QString TStartPages::IncludeText(const QString& name) {
                                                      QStringLiteral("<b>") + Escape(FNotice) + QStringLiteral("</b>"));
     if (lower == u"passwordhealth")
         return open ? HealthLine() : QString();
+    if (lower == u"formatnotice")
+        return open ? FormatNotice() : QString();
     return {};
 }
 
@@ -150,6 +155,21 @@ QString TStartPages::HealthLine() {
                                               "pr&uuml;fen")
                                    .arg(count);
     return Paragraph(QStringLiteral("indent"), Link(QStringLiteral("CHECKPASSWORDS"), text));
+}
+
+QString TStartPages::FormatNotice() {
+    const QString file = FHost.FileName();
+    if (file.isEmpty() || !FHost.Document().IsClassicOnDisk())
+        return {};
+    if (file != FFormatNoticeFile) {
+        if (FToldFormat.contains(file))
+            return {};
+        FToldFormat.insert(file);
+        FFormatNoticeFile = file;
+    }
+    return Paragraph(QStringLiteral("indent"),
+                     QStringLiteral("Diese Datei hat das &auml;ltere Format und ist <b>nicht</b> durch ihr "
+                                    "Masterpasswort gesch&uuml;tzt: Jeder mit dem Programm kann sie lesen."));
 }
 
 void TStartPages::HealthChecked() {
@@ -231,7 +251,7 @@ QString TStartPages::TanListNames() const {
 QString TStartPages::DocumentName(bool withFolder) const {
     const QString fileName = FHost.FileName();
     if (fileName.isEmpty())
-        return FHost.Keys().MasterPassword().empty() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
+        return !FHost.Keys().HasMasterPassword() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
     return Escape(withFolder ? fileName : QFileInfo(fileName).fileName());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -58,6 +59,9 @@ private:
     // for each load of the page, shown by loading the page again once known.
     QString HealthLine();
     void HealthChecked();
+    // Once per file and session, while that file is open: a file of the old
+    // format is not protected by its master password.
+    QString FormatNotice();
 
     TMainHost& FHost;
     THtmlView& FView;
@@ -67,4 +71,7 @@ private:
     // Keys the report would list, for the next load of the page; -1 when unknown.
     int FHealthCount = -1;
     QString FNotice;
+    // Files whose notice was shown, and the open one that shows it still.
+    QSet<QString> FToldFormat;
+    QString FFormatNoticeFile;
 };

@@ -73,9 +73,9 @@ const QHash<int, QString>& Table() {
         {kStrSealQuestionHead, QStringLiteral("Neues Dateiformat")},
         {kStrSealQuestionText,
          QStringLiteral("Die Datei wird jetzt im neuen, versiegelten Format gespeichert, das ohne das "
-                        "Masterpasswort niemand lesen kann. Ältere Versionen von Tresoria können die Datei "
-                        "danach nicht mehr öffnen. Wählen Sie \"Ja\" für das neue Format, \"Nein\" um diese "
-                        "Datei weiter im bisherigen Format zu speichern, oder brechen Sie das Speichern ab.")},
+                        "Masterpasswort niemand lesen kann. Ältere Versionen von Tresoria können sie dann "
+                        "nicht mehr öffnen. \"Ja\" versiegelt sie. \"Nein\" speichert sie weiter im älteren "
+                        "Format, das jeder mit dem Programm auch ohne Masterpasswort lesen kann.")},
         {kStrSaveAsOwnNameHead, QStringLiteral("Datei schreibgeschützt geöffnet")},
         {kStrSaveAsOwnNameText,
          QStringLiteral("Die Datei ist schreibgeschützt geöffnet und kann nicht unter ihrem eigenen Namen "

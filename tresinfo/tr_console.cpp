@@ -1,5 +1,7 @@
 #include "tr_console.h"
 
+#include "dcp_wipe.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -39,10 +41,15 @@ iconv_t OpenConverter(const std::string& to, const std::string& from) {
 std::optional<std::string> Convert(iconv_t cd, std::string_view input, char replacement, bool utf8Input) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string result;
+    // One allocation: growing would leave copies of a converted password behind.
     result.reserve(input.size() * 2 + 8);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     char buffer[512];
+    struct TWipe {
+        char* Buffer;
+        ~TWipe() { DCPFillSecure(Buffer, 512, 0); }
+    } wipe{buffer};
     while (inLeft > 0) {
         char* out = buffer;
         size_t outLeft = sizeof buffer;
@@ -52,8 +59,10 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view input, char repl
             continue;
         if (errno == E2BIG)
             continue;
-        if (replacement == 0)
+        if (replacement == 0) {
+            DCPFillSecure(result.data(), result.size(), 0);
             return std::nullopt;
+        }
         // EILSEQ or a sequence cut off at the end (EINVAL): skip one character.
         result.push_back(replacement);
         size_t skip = 1;
@@ -166,9 +175,9 @@ std::string TConsole::Fixed(const char* utf8) const {
     return *Convert(FFixedToLocal, text, '?', true);
 }
 
-std::optional<std::string> TConsole::ToAnsi(const std::string& local) const {
+std::optional<std::string> TConsole::ToAnsi(std::string_view local) const {
     if (IsAscii(local))
-        return local;
+        return std::string(local);
     return Convert(FFromLocal, local, 0, FUtf8);
 }
 

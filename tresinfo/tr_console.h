@@ -30,7 +30,7 @@ public:
     std::string Fixed(const char* utf8) const;
     // An argument in the locale's character set to Windows-1252; empty when it holds
     // anything Windows-1252 cannot represent, so it can never be taken for another text.
-    std::optional<std::string> ToAnsi(const std::string& local) const;
+    std::optional<std::string> ToAnsi(std::string_view local) const;
     // The system's short date form, or "(unbekannt)" before 1 January 1900.
     std::string DateText(double date) const;
 

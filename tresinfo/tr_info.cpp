@@ -11,6 +11,7 @@
 #include "tr_codepage.h"
 #include "tr_console.h"
 #include "tr_secretin.h"
+#include "tr_secure.h"
 
 namespace {
 
@@ -226,13 +227,14 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console) {
     return RunInfo(args, console, keys);
 }
 
-int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList& keys) {
+int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList& keys,
+            const TSecureText* given) {
     console.Line();
     console.Line(console.Fixed("TresoriaInfo - 1.01 - Auskunft aus Tresoria-Schlüsseldateien, "
                                "(c) die Tresoria-Entwickler"));
     if (args.size() < 3) {
         WriteUsage(console);
-        return 0;
+        return kExitUsage;
     }
 
     // The file name stays in the file system's bytes; only texts that are
@@ -241,31 +243,43 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
     if (!FileExists(fileName)) {
         console.Line();
         console.Line(console.Fixed("Datei ") + fileName + console.Fixed(" nicht gefunden."));
-        return 0;
+        return kExitFailed;
     }
     std::optional<AnsiString> action = console.ToAnsi(args[2]);
     std::optional<AnsiString> search = console.ToAnsi(args.size() > 3 ? args[3] : std::string());
 
     if (!action) {
         WriteUsage(console);
-        return 0;
+        return kExitUsage;
     }
     *action = AnsiUpperCase(*action);
     if (action->find_first_not_of("ALOPRS") != AnsiString::npos) {
         WriteUsage(console);
-        return 0;
+        return kExitUsage;
     }
 
     // "-" is no possible master password (far too short): it asks for the
-    // password on standard input instead.
-    std::optional<AnsiString> password;
-    if (args[1] == "-") {
-        console.Flush(); // the banner first, then the prompt
-        std::string typed = ReadSecretLine(0, stderr, "Masterpasswort: ");
-        password = console.ToAnsi(typed);
-        DCPFillSecure(typed.data(), typed.size(), 0);
-    } else {
-        password = console.ToAnsi(args[1]);
+    // password on standard input instead. Every copy of the password is wiped
+    // as soon as the next one is made; the one kept lies in guarded memory.
+    TSecureText password;
+    bool convertible = false;
+    {
+        std::optional<AnsiString> converted;
+        if (given) {
+            converted = console.ToAnsi(given->View());
+        } else if (args[1] == "-") {
+            console.Flush(); // the banner first, then the prompt
+            std::string typed = ReadSecretLine(0, stderr, "Masterpasswort: ");
+            converted = console.ToAnsi(typed);
+            DCPFillSecure(typed.data(), typed.size(), 0);
+        } else {
+            converted = console.ToAnsi(args[1]);
+        }
+        if (converted) {
+            convertible = true;
+            password.Assign(*converted);
+            DCPFillSecure(converted->data(), converted->size(), 0);
+        }
     }
 
     bool listMode = action->find('S') != AnsiString::npos;
@@ -275,20 +289,22 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
     // costs nothing of the body; a sealed file opens only with the right one. A
     // password the file's code page cannot hold matches none, but the header
     // still decides first whether this is a key file at all.
-    const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
+    const TLoadResult result =
+        convertible ? keys.LoadFromFile(fileName, password.View()) : ProbeKeyFile(fileName).Result;
+    password.Clear();
     if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
-        return 0;
+        return kExitFailed;
     }
     if (result == lrNewerVersion) {
         WriteError(console, "Fehler: Unbekannte Dateiversion.");
-        return 0;
+        return kExitFailed;
     }
     // A sealed file that refuses the password may also be damaged; its
     // authentication cannot tell the two apart.
-    if (!password || result != lrLoaded) {
+    if (!convertible || result != lrLoaded) {
         WriteError(console, "Fehler: Falsches Passwort!");
-        return 0;
+        return kExitFailed;
     }
 
     if (listMode)
@@ -314,5 +330,16 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
         else
             run.Letters(key, *action);
     }
-    return 0;
+    // What was read is printed, but a script must not take it for the whole
+    // file (an export made so would be silently incomplete).
+    if (keys.LoadedIncomplete()) {
+        console.Flush();
+        std::fputs(console
+                       .Fixed("tresinfo: Datei unvollständig: die Datei endet, bevor alle Schlüssel und "
+                              "TAN-Listen gelesen sind.\n")
+                       .c_str(),
+                   stderr);
+        return kExitFailed;
+    }
+    return kExitDone;
 }

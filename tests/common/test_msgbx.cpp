@@ -51,6 +51,7 @@ private slots:
     void Placement();
     void NewPassword_data();
     void NewPassword();
+    void MasterPasswordFitsTheKeyFileField();
     void ChangePasswordChecksCurrentFirst();
     void CancelAllDuringFailedCheck();
     void CheckPassword_data();
@@ -324,6 +325,49 @@ void TestMessageBox::NewPassword() {
             QCOMPARE(selected, confirm);
         }
     }
+}
+
+// A key file keeps 40 characters of a master password and no blanks at its
+// end: the prompt takes no more, says so beside the field, and refuses blanks
+// at either end instead of letting the saved password differ from the typed one.
+void TestMessageBox::MasterPasswordFitsTheKeyFileField() {
+    const QString blankEnds = "Das Passwort beginnt oder endet mit einem Leerzeichen.";
+    QString limit;
+    bool newLimited = false;
+    QString password;
+    TBoxScript script({
+        [&](TwTvMessage& box) {
+            limit = box.txPasswordLimit->isVisibleTo(&box) ? box.txPasswordLimit->text() : QString();
+            TypePasswords({}, "Geheimnis ", "Geheimnis ")(box);
+        },
+        Press(mrOk),
+        TypePasswords({}, " Geheimnis", " Geheimnis"),
+        Press(mrOk),
+        TypePasswords({}, QString(64, u'x'), QString(64, u'x')),
+    });
+    QVERIFY(NewPasswordBox("Neue Datei", "", password, 4, 0, 40));
+    QCOMPARE(limit, QString("höchstens 40 Zeichen"));
+    QCOMPARE(password, QString(40, u'x'));
+    QCOMPARE(script.Headlines, (QStringList{"Neue Datei", blankEnds, "Neue Datei", blankEnds, "Neue Datei"}));
+
+    TBoxScript change({
+        [&](TwTvMessage& box) {
+            newLimited = box.edPassword->maxLength() == 40 && box.edPassword2->maxLength() == 40 &&
+                         box.edOldPassword->maxLength() > 40;
+            TypePasswords("alt", "neu ", "neu ")(box);
+        },
+        Press(mrOk),
+        TypePasswords("alt", "Ärger über € " + QString(30, u'ß'), "Ärger über € " + QString(30, u'ß')),
+    });
+    QVERIFY(ChangePasswordBox("Passwort ändern", "", "alt", password, 4, 0, 40));
+    QVERIFY(newLimited);
+    QCOMPARE(password, "Ärger über € " + QString(27, u'ß'));
+    QCOMPARE(change.Headlines, (QStringList{"Passwort ändern", blankEnds, "Passwort ändern"}));
+
+    // Without a limit the prompt keeps what it always took.
+    TBoxScript plain({TypePasswords({}, "frei ", "frei ")});
+    QVERIFY(NewPasswordBox("Neue Datei", "", password, 4));
+    QCOMPARE(password, QString("frei "));
 }
 
 void TestMessageBox::ChangePasswordChecksCurrentFirst() {

@@ -76,6 +76,29 @@ TEST(KeyFileDamaged, EveryTruncationLoadsWhatIsThere) {
     }
 }
 
+// The outer cipher treats a partial last block differently: a 2.52 file cut
+// inside the block that ends the master password field must not answer
+// "wrong password" to the right one. A file of only its header is whole.
+TEST(KeyFileDamaged, CutInsideThePasswordBlockIsADamagedHeader) {
+    TSecretList list;
+    list.SetMasterPassword("richtig");
+    auto key = std::make_unique<TSecret>(&list);
+    key->SetDescription("Bank");
+    list.Add(std::move(key));
+    const std::string full = SaveKeyFileToBytes(list);
+    for (std::size_t size = 49; size <= 52; ++size) {
+        TSecretList loaded;
+        EXPECT_EQ(LoadKeyFileFromBytes(loaded, full.substr(0, size), "richtig"), lrDamaged) << size;
+    }
+    TSecretList empty;
+    empty.SetMasterPassword("richtig");
+    const std::string header = SaveKeyFileToBytes(empty);
+    ASSERT_EQ(header.size(), 50u);
+    TSecretList loaded;
+    EXPECT_EQ(LoadKeyFileFromBytes(loaded, header, "richtig"), lrLoaded);
+    EXPECT_EQ(LoadKeyFileFromBytes(loaded, header, "falsch"), lrWrongPassword);
+}
+
 TEST(KeyFileDamaged, LyingCountsCreateNothingBeyondTheData) {
     struct Case {
         const char* what;

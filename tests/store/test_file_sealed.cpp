@@ -310,6 +310,36 @@ TEST_F(SealedFile, SourcesWithoutEndStopAtTheHeader) {
     }
 }
 
+// The collection keeps a password as the file's 40-byte field holds it (cut,
+// trailing blanks gone). A load must take what the person types the same way,
+// or a file saved with such a password never opens again.
+TEST_F(SealedFile, PasswordsBeyondTheFieldOpenWhatTheySaved) {
+    TempDir dir;
+    const std::string name = dir.Path("lang.trl");
+    const struct {
+        AnsiString Typed;
+        const char* Why;
+    } cases[] = {
+        {AnsiString(41, 'a'), "41 characters"},
+        {"Ein sehr langes Masterpasswort mit \xfc und \x80 und noch mehr Zeichen", "64 characters"},
+        {"Geheimnis ", "trailing blank"},
+        {"\xc4rger \xfc" "ber \x80" + AnsiString(27, '\xdf') + " Rest", "umlauts and euro sign, cut at a blank"},
+    };
+    for (const auto& c : cases) {
+        for (TKeyFileFormat format : {TKeyFileFormat::Classic, TKeyFileFormat::Sealed}) {
+            SCOPED_TRACE(std::string(c.Why) + (format == TKeyFileFormat::Sealed ? ", sealed" : ", 2.52"));
+            TSecretList list;
+            Fill(list);
+            list.SetMasterPassword(c.Typed);
+            list.SaveToFile(name, format);
+            TSecretList loaded;
+            EXPECT_EQ(loaded.LoadFromFile(name, c.Typed), lrLoaded);
+            EXPECT_EQ(Describe(loaded), Describe(list));
+            EXPECT_NE(loaded.LoadFromFile(name, "x" + c.Typed), lrLoaded);
+        }
+    }
+}
+
 TEST_F(SealedFile, SealedFileReadsFromAPipe) {
     TempDir dir;
     TSecretList list;

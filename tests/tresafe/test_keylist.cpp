@@ -541,13 +541,15 @@ void TestKeyList::ClipboardSecret() {
         QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString(c.value));
         f.Pane->ClearClipboardSecret();
         QCOMPARE(clipboard->text(), QString(kClipboardPlaceholder));
+        // Scrubbed, the secret is no longer kept either.
+        QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString());
     }
-    // Another program's text replaced ours: left alone.
+    // Another program's text replaced ours: left alone, and ours forgotten.
     f.Pane->CopyPassword();
     clipboard->setText("anderes");
     f.Pane->ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString("anderes"));
-    QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString("pa55"));
+    QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString());
 }
 
 void TestKeyList::GotoURL_data() {

@@ -7,12 +7,16 @@
 #include "tr_clipboard.h"
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
+#include "tr_busy.h"
+#include "tr_document.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -29,6 +33,8 @@ private slots:
     void querySave_data();
     void querySave();
     void newDocument();
+    void longMasterPasswordOpensWhatItSaved_data();
+    void longMasterPasswordOpensWhatItSaved();
     void saveUnderKeyFileExtension();
     void saveAsAnyNameThenSave();
     void backups();
@@ -55,6 +61,8 @@ private slots:
     void sealedFileAsksAgainAfterRefusal();
     void formatQuestion_data();
     void formatQuestion();
+    void formatShownInStatusAndStartPage();
+    void sealedLoadLeavesTheWindowResponsive();
 };
 
 void TestLifecycle::openFailures_data() {
@@ -195,6 +203,35 @@ void TestLifecycle::newDocument() {
     QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString()), lrNeedsPassword);
     QCOMPARE(saved.LoadFromFile(QFile::encodeName(name).toStdString(), "neu12"), lrLoaded);
     QCOMPARE(saved.FileFormat(), TKeyFileFormat::Sealed);
+}
+
+void TestLifecycle::longMasterPasswordOpensWhatItSaved_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("41 characters") << QString(41, u'a');
+    QTest::newRow("64 characters") << "Ein sehr langes Masterpasswort mit ü und € und noch mehr Zeichen";
+    QTest::newRow("umlauts and euro sign") << "Ärger über € " + QString(30, u'ß');
+}
+
+// The prompt takes the first 40 characters of what is typed; the open prompt
+// takes all of it. A file sealed with the first must open with the second.
+void TestLifecycle::longMasterPasswordOpensWhatItSaved() {
+    QFETCH(QString, typed);
+    TWindowFixture fixture;
+    auto window = fixture.Create();
+    TDialogScript script;
+    script.Password(typed);
+    window->NewFile();
+    QVERIFY(window->IsFileOpen());
+    const QString name = fixture.Path("Lang.trl");
+    script.File(name);
+    QVERIFY(window->SaveFileAs());
+    window->CloseFile();
+    QCOMPARE(FormatOf(name), TKeyFileFormat::Sealed);
+    script.Password(typed);
+    QVERIFY(window->OpenFile(name));
+    QVERIFY(script.Done());
+    QCOMPARE(script.Unexpected, 0);
+    QVERIFY(window->IsFileOpen());
 }
 
 void TestLifecycle::saveUnderKeyFileExtension() {
@@ -786,6 +823,68 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     TestLifecycle test;
     return QTest::qExec(&test, argc, argv);
+}
+
+
+// Nothing else tells a file that anyone with the program can read from a
+// sealed one: the status bar names the format, and the start page says it once.
+void TestLifecycle::formatShownInStatusAndStartPage() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    auto window = fixture.Create();
+    const auto* page = window->findChild<THtmlView*>();
+    QVERIFY(page);
+    const QString notice = QStringLiteral("nicht durch ihr Masterpasswort geschützt");
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->StatusText(4), QStringLiteral("älteres Format, nicht geschützt"));
+    QVERIFY2(page->document()->toPlainText().contains(notice), qPrintable(page->document()->toPlainText()));
+    // Once per file: opened again, the page leaves it out.
+    window->CloseFile();
+    QCOMPARE(window->StatusText(4), QString());
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    QCoreApplication::processEvents();
+    QVERIFY(!page->document()->toPlainText().contains(notice));
+    TDialogScript script;
+    script.Button(mrYes); // "Neues Dateiformat"
+    QVERIFY(window->SaveFile());
+    QCoreApplication::processEvents();
+    QVERIFY(script.Done());
+    QCOMPARE(window->StatusText(4), QStringLiteral("versiegelt"));
+}
+
+// The key derivation of a sealed file (half a second at the default cost)
+// runs beside the window: it keeps handling its events and shows a busy box.
+void TestLifecycle::sealedLoadLeavesTheWindowResponsive() {
+    TWindowFixture fixture;
+    const QString bank = fixture.Path("Bank.trl");
+    SetSealCostForNewKeys(DefaultSealCost());
+    WriteSealedKeyFile(bank, "geheim1", {{"Bank", "anna"}});
+    SetSealCostForNewKeys({1, 8});
+    auto window = fixture.Create();
+    window->show();
+    int ticksWhileLoading = 0;
+    bool boxShown = false;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!window->Document().IsLoading())
+            return;
+        ++ticksWhileLoading;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<TwBusyBox*>(widget); box && box->isVisible() && box->pbBusy->maximum() == 0)
+                boxShown = true;
+    });
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(window->OpenFile(bank, "geheim1"));
+    ticker.stop();
+    QVERIFY2(clock.elapsed() > kBusyBoxDelayMs + 100, "the derivation was too quick to tell");
+    QVERIFY2(ticksWhileLoading > 3, qPrintable(QString::number(ticksWhileLoading)));
+    QVERIFY(boxShown);
+    QCOMPARE(window->Keys().Count(), 1);
 }
 
 #include "test_lifecycle.moc"

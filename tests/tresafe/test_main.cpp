@@ -470,7 +470,7 @@ void TestMain::commandLine() {
     {
         auto window = fixture.Create();
         TDialogScript script;
-        window->OpenFromCommandLine({fixture.Path("Bank"), "geheim1", "ignoriert"});
+        window->OpenFromCommandLine(fixture.Path("Bank"), "geheim1");
         QVERIFY(window->IsFileOpen());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tresoria - Bank.trl"));
         QVERIFY(script.Headlines.isEmpty());
@@ -480,7 +480,7 @@ void TestMain::commandLine() {
         auto window = fixture.Create();
         TDialogScript script;
         script.Password({}, {}, {}, mrCancel).File({});
-        window->OpenFromCommandLine({fixture.Path("Bank.trl"), "falsch"});
+        window->OpenFromCommandLine(fixture.Path("Bank.trl"), "falsch");
         QCOMPARE(script.Headlines, QStringList{"Masterpasswort eingeben."});
         QCOMPARE(script.FileTitles, QStringList{"Datei öffnen"});
         QVERIFY(!window->IsFileOpen());
@@ -490,7 +490,7 @@ void TestMain::commandLine() {
         auto window = fixture.Create();
         TDialogScript script;
         script.Password("geheim1");
-        window->OpenFromCommandLine({fixture.Path("Bank.trl")});
+        window->OpenFromCommandLine(fixture.Path("Bank.trl"), std::nullopt);
         QVERIFY(window->IsFileOpen());
         QCOMPARE(script.Unexpected, 0);
     }

@@ -306,8 +306,17 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QStringLiteral("Depot-Passwort"));
     // The window's countdown runs for it like for its own copies.
     QVERIFY(w.Keys()->ClipboardSecret().RemainingSeconds() > 0);
+    // A selection manager has copied it into the primary selection as well.
+    clipboard->setText(QStringLiteral("Depot-Passwort"), QClipboard::Selection);
     w.Window->ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString::fromLatin1(kClipboardPlaceholder));
+    QCOMPARE(clipboard->text(QClipboard::Selection), QString());
+    QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QString());
+    // A selection of the user's own is left alone.
+    QTest::mouseClick(strip->txPasswort, Qt::LeftButton);
+    clipboard->setText(QStringLiteral("eigene Auswahl"), QClipboard::Selection);
+    w.Window->ClearClipboardSecret();
+    QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("eigene Auswahl"));
 }
 
 void TestTaskbarX11::EditAndNextTanGoThroughTheWindow() {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../common/process_check.h"
 #include "support_run.h"
 #include "tr_class.h"
 #include "tr_sealed.h"
@@ -175,12 +176,13 @@ TEST_F(TTresinfoTest, UsageWhenArgumentsAreMissingOrTheActionIsBad) {
             TRunResult r = Run(c.Args, TRunOptions().InLocale(locale));
             EXPECT_EQ(r.Out, kBanner + kUsage) << c.Why << " " << locale;
             EXPECT_EQ(r.Err, "");
-            EXPECT_EQ(r.ExitCode, 0);
+            EXPECT_EQ(r.ExitCode, 2) << "a usage error is no success";
         }
     }
 }
 
-TEST_F(TTresinfoTest, ErrorsTheToolDetectsEndWithTheirMessageAndExitCodeZero) {
+// A script that calls the tool must not take a failure for an answer.
+TEST_F(TTresinfoTest, ErrorsTheToolDetectsEndWithTheirMessageAndExitCodeOne) {
     std::string missing =
         fs::path(FDir).filename().string() + "/../" + fs::path(FDir).filename().string() + "/fehlt.trl";
     const struct {
@@ -197,18 +199,19 @@ TEST_F(TTresinfoTest, ErrorsTheToolDetectsEndWithTheirMessageAndExitCodeZero) {
         TRunResult r = Run(c.Args, TRunOptions().InFolder("/tmp"));
         EXPECT_EQ(r.Out, kBanner + c.Out) << c.Args[0];
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.ExitCode, 1);
     }
 }
 
 TEST_F(TTresinfoTest, WrongPasswordPrintsNothingAboutAnyKey) {
-    const std::vector<std::string> passwords = {"schlüssel!",  "Schlüssel",  "Schlüssel! ", "",
+    // Trailing blanks are not part of a master password: "Schlüssel! " opens the file.
+    const std::vector<std::string> passwords = {"schlüssel!",  "Schlüssel",  " Schlüssel!", "",
                                                 "Schlüssel!x", "Schl?ssel!", "Schl😀ssel!"};
     for (const auto& password : passwords) {
         for (const char* action : {"A", "S", "LPRO", ""}) {
             TRunResult r = Run({FKeyFile, password, action, "*"});
             EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << password << " " << action;
-            EXPECT_EQ(r.ExitCode, 0);
+            EXPECT_EQ(r.ExitCode, 1);
         }
     }
 }
@@ -244,7 +247,7 @@ TEST_F(TTresinfoTest, SealedFileNeedsItsPassword) {
         TRunResult r = Run({c.File, c.Password, "A", "*"});
         EXPECT_EQ(r.Out, kBanner + c.Out) << c.File << " " << c.Password;
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.ExitCode, 1);
     }
 }
 
@@ -380,6 +383,7 @@ TEST_F(TTresinfoTest, EmptyFileAndTheCurrentFolder) {
     for (const char* locale : {"de_DE.UTF-8", "C"}) {
         r = Run({"empty.trl", "le😀r", "S", "*"}, TRunOptions().InLocale(locale).InFolder(FDir));
         EXPECT_EQ(r.Out, kBanner + "\nFehler: Falsches Passwort!\n") << locale;
+        EXPECT_EQ(r.ExitCode, 1);
     }
 }
 
@@ -453,10 +457,64 @@ TEST_F(TTresinfoTest, PasswordDashReadsTheFirstLineOfStandardInput) {
         TRunResult r = Run({FKeyFile, "-", "L", "online"}, TRunOptions().WithInput(c.Input));
         EXPECT_EQ(r.Out, kBanner + c.Out) << c.Input.substr(0, 20);
         EXPECT_EQ(r.Err, "") << "no prompt when the input is no terminal";
-        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.ExitCode, c.Out == found ? 0 : 1);
     }
     // Nothing is read when the run ends before the password is needed.
     EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out, kBanner + kUsage);
+}
+
+// A file cut short prints what it holds, but says so and fails: an export
+// made that way must not pass for the whole file. Cut inside the block that
+// ends the master password field, the header itself is damaged.
+TEST_F(TTresinfoTest, FileCutShortSaysSoAndFails) {
+    std::ifstream in(FKeyFile, std::ios::binary);
+    const std::string full((std::istreambuf_iterator<char>(in)), {});
+    const std::string cut = FDir + "/cut.trl";
+    WriteBytes(cut, full.substr(0, full.size() / 2));
+    TRunResult r = Run({cut, kPassword, "S", "*"});
+    EXPECT_NE(r.Out.find("Bank Online"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("Datei unvollständig"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.ExitCode, 1);
+    for (std::size_t size = 49; size <= 52; ++size) {
+        WriteBytes(cut, full.substr(0, size));
+        r = Run({cut, kPassword, "S", "*"});
+        EXPECT_EQ(r.Out, kBanner + "\nFehler: Header beschädigt oder falsches Dateiformat.\n") << size;
+        EXPECT_EQ(r.ExitCode, 1);
+    }
+}
+
+// The window keeps the first 40 characters of a master password without
+// trailing blanks; the same password typed here opens the file it saved.
+TEST_F(TTresinfoTest, PasswordsLongerThanTheFieldOpenTheirFiles) {
+    const struct {
+        std::string Typed; // UTF-8, as on the command line
+        AnsiString Kept;   // as the window's store keeps it
+    } cases[] = {
+        {std::string(41, 'a'), AnsiString(41, 'a')},
+        {std::string(64, 'b'), AnsiString(64, 'b')},
+        {"Geheimnis ", "Geheimnis "},
+        {"Ärger über € " + std::string(30, 'x'), "\xc4rger \xfc" "ber \x80 " + AnsiString(30, 'x')},
+    };
+    const TSealCost cost = SealCostForNewKeys();
+    SetSealCostForNewKeys({1, 8});
+    for (const auto& c : cases) {
+        for (TKeyFileFormat format : {TKeyFileFormat::Classic, TKeyFileFormat::Sealed}) {
+            TSecretList list;
+            list.SetMasterPassword(c.Kept);
+            auto key = std::make_unique<TSecret>(&list);
+            key->SetDescription("Lang");
+            key->SetLogin("drin");
+            list.Add(std::move(key));
+            const std::string file = FDir + "/lang.trl";
+            list.SaveToFile(file, format);
+            TRunResult r = Run({file, c.Typed, "L", "lang"});
+            EXPECT_EQ(r.Out, kBanner + "\n[Lang]\n  Login:     drin\n") << c.Typed;
+            EXPECT_EQ(r.ExitCode, 0);
+            r = Run({file, "-", "L", "lang"}, TRunOptions().WithInput(c.Typed + "\n"));
+            EXPECT_EQ(r.ExitCode, 0) << c.Typed << " from standard input";
+        }
+    }
+    SetSealCostForNewKeys(cost);
 }
 
 TEST_F(TTresinfoTest, PasswordTypedOnATerminalIsNotEchoed) {
@@ -471,7 +529,8 @@ TEST_F(TTresinfoTest, PasswordTypedOnATerminalIsNotEchoed) {
 
 namespace {
 
-// The password must not stay visible in the process table while the tool runs.
+// The password must not stay visible in the process table while the tool runs,
+// and the running tool keeps its memory from other processes and core files.
 TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     std::string dir = MakeTempDir("cmdline");
     std::string file = dir + "/many.trl";
@@ -492,6 +551,7 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     if (pid == 0) {
         ::dup2(pipeFds[1], 1);
         ::close(pipeFds[0]);
+        processcheck::StartWithoutTraceRight();
         ::execl(TRESINFO_PATH, TRESINFO_PATH, file.c_str(), "Sehr-Geheim-42", "A", "*", nullptr);
         ::_exit(127);
     }
@@ -502,6 +562,25 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
     ASSERT_GT(firstSize, 0);
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool readable = processcheck::SameUserMayReadMemory(pid);
+    const std::string coreLimit = processcheck::CoreLimit(pid);
+    // A dump root takes of the running tool holds the password nowhere. Under
+    // AddressSanitizer the tool maps terabytes of shadow memory: no dump then.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool dumped = true;
+    const std::string dump = "Schluessel ";
+#else
+    const std::string core = dir + "/core";
+    const std::string gcore = "gcore -o " + core + " " + std::to_string(pid) + " >/dev/null 2>&1";
+    const bool dumped = std::system(gcore.c_str()) == 0;
+    std::string dump;
+    {
+        std::ifstream coreFile(core + "." + std::to_string(pid), std::ios::binary | std::ios::ate);
+        dump.resize(coreFile ? static_cast<std::size_t>(coreFile.tellg()) : 0);
+        coreFile.seekg(0);
+        coreFile.read(dump.data(), static_cast<std::streamsize>(dump.size()));
+    }
+#endif
     std::string output(first, firstSize);
     char buffer[65536];
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
@@ -513,6 +592,11 @@ TEST(TTresinfoProcessTest, MasterPasswordLeavesTheProcessTable) {
 
     EXPECT_NE(cmdline.find("many.trl"), std::string::npos);
     EXPECT_EQ(cmdline.find("Sehr-Geheim"), std::string::npos);
+    EXPECT_FALSE(readable) << "the tool is not dumpable";
+    EXPECT_TRUE(dumped) << "gcore (package gdb) failed";
+    EXPECT_NE(dump.find("Schluessel "), std::string::npos) << "the dump holds the output being written";
+    EXPECT_EQ(dump.find("Sehr-Geheim-42"), std::string::npos) << "the password is in the dump";
+    EXPECT_EQ(coreLimit, "0 0");
     EXPECT_NE(output.find("[Schluessel 1999]"), std::string::npos)
         << output.size() << output.substr(output.size() > 300 ? output.size() - 300 : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

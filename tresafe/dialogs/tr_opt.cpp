@@ -241,7 +241,8 @@ void TwOptions::BuildSecurityPage() {
     cbBackupFiles = CheckBox(QStringLiteral("Vor dem Speichern eine Sicherungs&kopie anfertigen (*.bak)"), "cbBackupFiles");
     column->addWidget(cbBackupFiles);
     cbSealedFormat =
-        CheckBox(QStringLiteral("Neue Dateien und jede Sicherung im versiegelten Format s&peichern"), "cbSealedFormat");
+        CheckBox(QStringLiteral("Dateien beim S&peichern versiegeln (nur mit dem Masterpasswort lesbar)"),
+                 "cbSealedFormat");
     column->addWidget(cbSealedFormat);
 
     edClipboardSeconds = SpinBox("edClipboardSeconds", 0, 3600);
