@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <sys/stat.h>
+#include <unordered_map>
 
 #include "dcp_wipe.h"
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_console.h"
+#include "tr_otp.h"
 #include "tr_secretin.h"
 
 namespace {
@@ -97,7 +98,8 @@ public:
           FUrl(console.Fixed("  Ort:       ")), FCreated(console.Fixed("  Erzeugt:   ")),
           FExpires(console.Fixed("  Läuft ab:  ")), FCategory(console.Fixed("  Kategorie: ")),
           FRemarks(console.Fixed("  Anmerkung:")), FHistory(console.Fixed("  Historie:")),
-          FIndent(console.Fixed("    ")) {
+          FIndent(console.Fixed("    ")), FOtp(console.Fixed("  Einmalcode: ")),
+          FOtpBroken(console.Fixed("  Einmalcode: Schlüssel ungültig")) {
         FCategoryNames.push_back("nicht eingeordnet");
         for (const AnsiString& name : keys.Categories())
             FCategoryNames.push_back(name);
@@ -146,18 +148,20 @@ public:
     void AllData(const TSecret& key) {
         Field(FLogin, Text(key, TSecretField::Login));
         Field(FPassword, Text(key, TSecretField::Password));
+        AnsiString remarks(Text(key, TSecretField::Remarks));
+        OneTimeCode(remarks);
         Field(FReference, Text(key, TSecretField::Reference));
         Field(FUrl, Text(key, TSecretField::URL));
         DateLine(FCreated, FReader.Date(key, TSecretField::CreationDate));
         DateLine(FExpires, FReader.Date(key, TSecretField::ExpirationDate));
         Field(FCategory, CategoryName(key));
-        const std::string_view remarks = Text(key, TSecretField::Remarks);
         if (!remarks.empty()) {
             FConsole.Line(FRemarks);
-            // The view lasts until the next field is read; the lines are written first.
-            for (const AnsiString& line : SplitLines(AnsiString(remarks)))
+            // The one-time code's secret never goes to the console.
+            for (const AnsiString& line : SplitLines(OtpRemarksForDisplay(remarks)))
                 Field(FIndent, line);
         }
+        Wipe(remarks);
         if (!key.History.empty()) {
             FConsole.Line(FHistory);
             for (const AnsiString& line : key.History)
@@ -187,6 +191,27 @@ public:
     }
 
 private:
+    // The current code of a key whose remarks hold a one-time code secret, and
+    // how long it stays valid.
+    void OneTimeCode(const AnsiString& remarks) {
+        if (OtpLineOf(remarks).empty())
+            return;
+        const std::optional<TOtpParams> params = OtpOfRemarks(remarks);
+        if (!params) {
+            FConsole.Line(FOtpBroken);
+            return;
+        }
+        const std::int64_t now = OtpSystemTime();
+        std::string code = OtpCode(*params, now);
+        FLine.assign(FOtp);
+        FLine += code;
+        FLine += " (noch ";
+        FLine += std::to_string(OtpSecondsLeft(*params, now));
+        FLine += " s)";
+        FConsole.Line(FLine);
+        Wipe(code);
+    }
+
     static void Wipe(std::string& text) {
         for (char& c : text)
             *static_cast<volatile char*>(&c) = 0;
@@ -211,7 +236,7 @@ private:
     TConsole& FConsole;
     TSecretReader FReader;
     const std::string FLogin, FPassword, FReference, FUrl, FCreated, FExpires, FCategory, FRemarks, FHistory,
-        FIndent;
+        FIndent, FOtp, FOtpBroken;
     std::vector<AnsiString> FCategoryNames;  // 0 is "nicht eingeordnet"
     std::vector<AnsiString> FBracketedNames; // the same in brackets
     const AnsiString FNoName, FNoNameBracketed = "[]";
@@ -275,7 +300,8 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
     // costs nothing of the body; a sealed file opens only with the right one. A
     // password the file's code page cannot hold matches none, but the header
     // still decides first whether this is a key file at all.
-    const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
+    const TLoadResult result =
+        password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
     if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
         return 0;

@@ -12,6 +12,7 @@
 
 #include "support_run.h"
 #include "tr_class.h"
+#include "tr_otp.h"
 #include "tr_sealed.h"
 
 namespace {
@@ -236,8 +237,8 @@ TEST_F(TTresinfoTest, SealedFileNeedsItsPassword) {
     const struct {
         std::string File, Password, Out;
     } cases[] = {
-        {FSealedFile, "Schlüssel", wrong},           {FSealedFile, "Schl😀ssel!", wrong},
-        {FDir + "/flipped.trl", kPassword, wrong},   {FDir + "/hostile.trl", kPassword, damaged},
+        {FSealedFile, "Schlüssel", wrong},         {FSealedFile, "Schl😀ssel!", wrong},
+        {FDir + "/flipped.trl", kPassword, wrong}, {FDir + "/hostile.trl", kPassword, damaged},
         {FDir + "/short.trl", kPassword, damaged},
     };
     for (const auto& c : cases) {
@@ -294,6 +295,48 @@ TEST_F(TTresinfoTest, ActionLettersAndSearchText) {
     // Without the fourth argument nothing matches.
     EXPECT_EQ(Run({FKeyFile, kPassword, "L"}).Out, kBanner);
     EXPECT_EQ(Run({FKeyFile, kPassword, "S"}).Out, kBanner + "\n");
+}
+
+// Action A shows a key's current one-time code, never its secret.
+TEST_F(TTresinfoTest, AllDataShowsTheOneTimeCodeNotItsSecret) {
+    const std::string secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"; // "12345678901234567890"
+    const std::string file = FDir + "/otp.trl";
+    TSecretList list;
+    list.SetMasterPassword("pw");
+    for (const char* description : {"Mit Code", "Kaputt"}) {
+        auto key = std::make_unique<TSecret>(&list);
+        key->SetDescription(description);
+        key->SetPassword("geheim");
+        key->SetRemarks(description[0] == 'M' ? "PIN 4711\r\notpauth://totp/Dienst?secret=" + secret
+                                              : AnsiString("otpauth://totp/Dienst?secret=falsch1"));
+        list.Add(std::move(key));
+    }
+    list.SaveToFile(file);
+
+    TOtpParams params;
+    params.Secret = "12345678901234567890";
+    const std::int64_t before = OtpSystemTime();
+    TRunResult r = Run({file, "pw", "A", "mit"});
+    const std::int64_t after = OtpSystemTime();
+    const std::string head = kBanner + Lines({"", "[Mit Code]", "  Login:     ", "  Passwort:  geheim"});
+    ASSERT_EQ(r.Out.substr(0, head.size()), head);
+    const std::string tail = Lines({"  Referenz:  ", "  Ort:       ", "  Erzeugt:   (unbekannt)",
+                                    "  Läuft ab:  (unbekannt)", "  Kategorie: nicht eingeordnet",
+                                    "  Anmerkung:", "    PIN 4711", "    Einmalcode eingerichtet"});
+    ASSERT_GE(r.Out.size(), head.size() + tail.size());
+    EXPECT_EQ(r.Out.substr(r.Out.size() - tail.size()), tail);
+    const std::string line = r.Out.substr(head.size(), r.Out.size() - head.size() - tail.size());
+    bool matched = false;
+    for (std::int64_t t = before; t <= after; ++t)
+        matched |= line == "  Einmalcode: " + OtpCode(params, t) + " (noch " +
+                               std::to_string(OtpSecondsLeft(params, t)) + " s)\n";
+    EXPECT_TRUE(matched) << line;
+    EXPECT_EQ(r.Out.find(secret), std::string::npos);
+
+    r = Run({file, "pw", "A", "kaputt"});
+    EXPECT_NE(r.Out.find("  Passwort:  geheim\n  Einmalcode: Schlüssel ungültig\n"), std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("falsch1"), std::string::npos);
 }
 
 TEST_F(TTresinfoTest, ListLinesFillExactlyTheConsoleWidth) {
@@ -408,15 +451,19 @@ TEST_F(TTresinfoTest, FileThatCannotBeReadFails) {
 TEST_F(TTresinfoTest, TerminalShowsControlCharactersAsQuestionMarks) {
     const std::vector<std::string> args = {FControlsFile, kPassword, "LPRO", "*"};
     // Redirected output is an export: every byte as the file holds it.
-    EXPECT_EQ(Run(args).Out, kBanner + "\n[Esc\x1B]0;Titel\x07]\n  Login:     a\x1B[31mrot\n"
-                                       "  Passwort:  tab\there\xC3\xA4\n  Referenz:  del\x7F\n  Ort:       € Euro\n");
+    EXPECT_EQ(Run(args).Out,
+              kBanner + "\n[Esc\x1B]0;Titel\x07]\n  Login:     a\x1B[31mrot\n"
+                        "  Passwort:  tab\there\xC3\xA4\n  Referenz:  del\x7F\n  Ort:       € Euro\n");
     // On a terminal C0 controls and DEL show as "?"; umlauts and "€" stay.
     TRunResult r = RunTresinfoOnTerminal(args);
     EXPECT_EQ(r.Out, kBanner + "\n[Esc?]0;Titel?]\n  Login:     a?[31mrot\n"
                                "  Passwort:  tab?here\xC3\xA4\n  Referenz:  del?\n  Ort:       € Euro\n");
     EXPECT_EQ(r.ExitCode, 0);
     // The file name is written as given; its C1 controls (here the one-byte CSI) go too.
-    r = RunTresinfoOnTerminal({"x\x1B[2J\xC2\x9B" "2J\xC3\x9F", kPassword, "L", "*"}, "", TRunOptions().InFolder("/tmp"));
+    r = RunTresinfoOnTerminal({"x\x1B[2J\xC2\x9B"
+                               "2J\xC3\x9F",
+                               kPassword, "L", "*"},
+                              "", TRunOptions().InFolder("/tmp"));
     EXPECT_EQ(r.Out, kBanner + "\nDatei /tmp/x?[2J?2J\xC3\x9F nicht gefunden.\n");
 
     // In an 8-bit locale the C1 controls are single bytes.
@@ -430,7 +477,10 @@ TEST_F(TTresinfoTest, TerminalShowsControlCharactersAsQuestionMarks) {
     EXPECT_EQ(Run(latin1Args, latin1).Out, banner + "\n[Esc\x1B]0;Titel\x07]\n  Passwort:  tab\there\xE4\n");
     EXPECT_EQ(RunTresinfoOnTerminal(latin1Args, "", latin1).Out,
               banner + "\n[Esc?]0;Titel?]\n  Passwort:  tab?here\xE4\n");
-    r = RunTresinfoOnTerminal({"x\x9B" "2J\xDF", kPassword, "L", "*"}, "", latin1);
+    r = RunTresinfoOnTerminal({"x\x9B"
+                               "2J\xDF",
+                               kPassword, "L", "*"},
+                              "", latin1);
     EXPECT_EQ(r.Out, banner + "\nDatei /tmp/x?2J\xDF nicht gefunden.\n");
 }
 
@@ -456,7 +506,8 @@ TEST_F(TTresinfoTest, PasswordDashReadsTheFirstLineOfStandardInput) {
         EXPECT_EQ(r.ExitCode, 0);
     }
     // Nothing is read when the run ends before the password is needed.
-    EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out, kBanner + kUsage);
+    EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out,
+              kBanner + kUsage);
 }
 
 TEST_F(TTresinfoTest, PasswordTypedOnATerminalIsNotEchoed) {
