@@ -168,8 +168,7 @@ TLoadResult TKeyFileReader::AttachContent() {
     FStream.SetFormatVersion(FVersion);
     // The content is decrypted as the parser reaches it, so a large file is never held
     // twice, nor whole next to the collection it becomes.
-    const std::size_t contentSize =
-        kKeyFilePlainPrefix + (FRequest.SizeKnown ? raw.Remaining() : kMaxKeyFileContent);
+    const std::size_t contentSize = kKeyFilePlainPrefix + (FRequest.SizeKnown ? raw.Remaining() : kMaxKeyFileContent);
     if (FVersion >= kFirstEncryptedVersion) {
         TDCP_sha1 hash;
         FCipher.SetKeyFromPassphrase(FilePassphrase(), hash);
@@ -285,8 +284,8 @@ std::unique_ptr<TSecret> TKeyFileReader::ReadKey(const TSecret& blank) {
                 return;
             icon = CodeOf(FField);
         }
-        if (FVersion >= kWithCountedRemarks && (!held(TSecretField::CreationDate, kDateWidth) ||
-                                                !held(TSecretField::ExpirationDate, kDateWidth)))
+        if (FVersion >= kWithCountedRemarks &&
+            (!held(TSecretField::CreationDate, kDateWidth) || !held(TSecretField::ExpirationDate, kDateWidth)))
             return;
         withHistory = true;
     };

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <unordered_map>
+#include <sys/stat.h>
 
 #include "dcp_wipe.h"
 #include "tr_class.h"
@@ -300,8 +300,7 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
     // costs nothing of the body; a sealed file opens only with the right one. A
     // password the file's code page cannot hold matches none, but the header
     // still decides first whether this is a key file at all.
-    const TLoadResult result =
-        password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
+    const TLoadResult result = password ? keys.LoadFromFile(fileName, *password) : ProbeKeyFile(fileName).Result;
     if (result == lrDamaged) {
         WriteError(console, "Fehler: Header beschädigt oder falsches Dateiformat.");
         return 0;

@@ -87,11 +87,7 @@ TEST_F(TExportTest, RemarksControlCharactersEachHandledAlone) {
     const struct {
         AnsiString Remarks, Exported;
     } cases[] = {
-        {"a\rb", "a b"},
-        {"a\nb", "ab"},
-        {"a\tb", "a b"},
-        {"a\r\n\r\nb", "a  b"},
-        {"\r\n", " "},
+        {"a\rb", "a b"}, {"a\nb", "ab"}, {"a\tb", "a b"}, {"a\r\n\r\nb", "a  b"}, {"\r\n", " "},
         // A one-time code's secret stays in the key file.
         {"PIN 1\r\notpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP", "PIN 1 Einmalcode eingerichtet"},
     };

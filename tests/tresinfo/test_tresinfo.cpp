@@ -237,8 +237,8 @@ TEST_F(TTresinfoTest, SealedFileNeedsItsPassword) {
     const struct {
         std::string File, Password, Out;
     } cases[] = {
-        {FSealedFile, "Schlüssel", wrong},         {FSealedFile, "Schl😀ssel!", wrong},
-        {FDir + "/flipped.trl", kPassword, wrong}, {FDir + "/hostile.trl", kPassword, damaged},
+        {FSealedFile, "Schlüssel", wrong},           {FSealedFile, "Schl😀ssel!", wrong},
+        {FDir + "/flipped.trl", kPassword, wrong},   {FDir + "/hostile.trl", kPassword, damaged},
         {FDir + "/short.trl", kPassword, damaged},
     };
     for (const auto& c : cases) {
@@ -451,19 +451,15 @@ TEST_F(TTresinfoTest, FileThatCannotBeReadFails) {
 TEST_F(TTresinfoTest, TerminalShowsControlCharactersAsQuestionMarks) {
     const std::vector<std::string> args = {FControlsFile, kPassword, "LPRO", "*"};
     // Redirected output is an export: every byte as the file holds it.
-    EXPECT_EQ(Run(args).Out,
-              kBanner + "\n[Esc\x1B]0;Titel\x07]\n  Login:     a\x1B[31mrot\n"
-                        "  Passwort:  tab\there\xC3\xA4\n  Referenz:  del\x7F\n  Ort:       € Euro\n");
+    EXPECT_EQ(Run(args).Out, kBanner + "\n[Esc\x1B]0;Titel\x07]\n  Login:     a\x1B[31mrot\n"
+                                       "  Passwort:  tab\there\xC3\xA4\n  Referenz:  del\x7F\n  Ort:       € Euro\n");
     // On a terminal C0 controls and DEL show as "?"; umlauts and "€" stay.
     TRunResult r = RunTresinfoOnTerminal(args);
     EXPECT_EQ(r.Out, kBanner + "\n[Esc?]0;Titel?]\n  Login:     a?[31mrot\n"
                                "  Passwort:  tab?here\xC3\xA4\n  Referenz:  del?\n  Ort:       € Euro\n");
     EXPECT_EQ(r.ExitCode, 0);
     // The file name is written as given; its C1 controls (here the one-byte CSI) go too.
-    r = RunTresinfoOnTerminal({"x\x1B[2J\xC2\x9B"
-                               "2J\xC3\x9F",
-                               kPassword, "L", "*"},
-                              "", TRunOptions().InFolder("/tmp"));
+    r = RunTresinfoOnTerminal({"x\x1B[2J\xC2\x9B" "2J\xC3\x9F", kPassword, "L", "*"}, "", TRunOptions().InFolder("/tmp"));
     EXPECT_EQ(r.Out, kBanner + "\nDatei /tmp/x?[2J?2J\xC3\x9F nicht gefunden.\n");
 
     // In an 8-bit locale the C1 controls are single bytes.
@@ -477,10 +473,7 @@ TEST_F(TTresinfoTest, TerminalShowsControlCharactersAsQuestionMarks) {
     EXPECT_EQ(Run(latin1Args, latin1).Out, banner + "\n[Esc\x1B]0;Titel\x07]\n  Passwort:  tab\there\xE4\n");
     EXPECT_EQ(RunTresinfoOnTerminal(latin1Args, "", latin1).Out,
               banner + "\n[Esc?]0;Titel?]\n  Passwort:  tab?here\xE4\n");
-    r = RunTresinfoOnTerminal({"x\x9B"
-                               "2J\xDF",
-                               kPassword, "L", "*"},
-                              "", latin1);
+    r = RunTresinfoOnTerminal({"x\x9B" "2J\xDF", kPassword, "L", "*"}, "", latin1);
     EXPECT_EQ(r.Out, banner + "\nDatei /tmp/x?2J\xDF nicht gefunden.\n");
 }
 
@@ -506,8 +499,7 @@ TEST_F(TTresinfoTest, PasswordDashReadsTheFirstLineOfStandardInput) {
         EXPECT_EQ(r.ExitCode, 0);
     }
     // Nothing is read when the run ends before the password is needed.
-    EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out,
-              kBanner + kUsage);
+    EXPECT_EQ(Run({FKeyFile, "-", "X", "*"}, TRunOptions().WithInput(kPassword + "\n")).Out, kBanner + kUsage);
 }
 
 TEST_F(TTresinfoTest, PasswordTypedOnATerminalIsNotEchoed) {
