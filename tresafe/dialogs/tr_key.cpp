@@ -253,6 +253,8 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     addRow("&Kategorie:", cbCategory, cbCategory);
     addRow("&Symbol:", cbIcon, cbIcon);
     addRow("Einmal&code-Schlüssel:", pnOtpSecret, edOtpSecret);
+    // The check line takes the whole width of the page, so messages fit.
+    form->addRow(pnOtpSecret->txOtpCheck);
     pcKeyProperties->addTab(txProperties, "&Eigenschaften");
     // Tab runs through the fields as they read, the password row left to right.
     QWidget* const fieldOrder[] = {edDescription,    edLogin,     edPassword, btShowPassword,

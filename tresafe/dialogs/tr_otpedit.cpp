@@ -37,10 +37,10 @@ TOtpSecretEdit::TOtpSecretEdit(QWidget* parent) : QWidget(parent), FClock(&OtpSy
     txOtpCheck = new QLabel(this);
     txOtpCheck->setObjectName("txOtpCheck");
     txOtpCheck->setWordWrap(true);
-    txOtpCheck->setMinimumHeight(2 * txOtpCheck->fontMetrics().lineSpacing());
+    // Two lines are kept free for the longest message: the dialog has a fixed size.
+    txOtpCheck->setFixedHeight(2 * txOtpCheck->fontMetrics().lineSpacing());
     txOtpCheck->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(edOtpSecret);
-    layout->addWidget(txOtpCheck);
     FTimer.setInterval(1000);
     connect(&FTimer, &QTimer::timeout, this, &TOtpSecretEdit::Tick);
     connect(edOtpSecret, &QLineEdit::textChanged, this, &TOtpSecretEdit::Tick);

@@ -35,6 +35,8 @@ public:
     void SetClock(TClock clock) { FClock = std::move(clock); }
 
     QLineEdit* edOtpSecret;
+    // The check line: the owner places it in its layout (the whole width of a
+    // dialog page leaves room for the messages).
     QLabel* txOtpCheck;
 
 public slots:
