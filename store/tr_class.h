@@ -302,6 +302,10 @@ public:
 
     // Plain fields, set directly by the creator or the file reader.
     unsigned char Kind = 0; // 0 TAN, 1 TAN and BEN, 2 indexed TAN
+    // A list of a service's recovery codes (letters, digits and dashes) rather
+    // than a bank's TANs: a kind 0 list otherwise. The file marks it with the
+    // kind byte 3, which every reader of the 2.5x layout takes as kind 0.
+    bool RecoveryCodes = false;
     int TanLength = 0;
     int BenLength = 0;
     int FirstIndex = 1;

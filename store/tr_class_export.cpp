@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "tr_atomicfile.h"
+#include "tr_otp.h"
 
 namespace {
 
@@ -36,11 +37,13 @@ AnsiString FoldAscii(std::string_view text) {
 
 void TSecretList::ExportToText(const std::string& fileName) const {
     // Values go out as they are, quotes and commas included: the columns are
-    // only delimited by the enclosing quotes.
+    // only delimited by the enclosing quotes. A one-time code's secret stays in
+    // the key file: the export says only that one is set up.
     AnsiString text = "\"Bezeichnung\",\"Loginwort\",\"Passwort\",\"Referenz\",\"Ort\",\"Anmerkungen\"\r\n";
     for (const auto& key : FItems) {
-        const AnsiString columns[] = {key->Description(), key->Login(), key->Password(),
-                                      key->Reference(),   key->URL(),   FlattenRemarks(key->Remarks())};
+        const AnsiString columns[] = {
+            key->Description(), key->Login(), key->Password(),
+            key->Reference(),   key->URL(),   FlattenRemarks(OtpRemarksForDisplay(key->Remarks()))};
         bool first = true;
         for (const AnsiString& value : columns) {
             if (!first)

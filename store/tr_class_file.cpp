@@ -50,6 +50,12 @@ constexpr std::uint16_t kWithTanListKind = 250;
 constexpr std::uint16_t kWithReference = 251;
 constexpr std::uint16_t kWithHistory = 252;
 
+// The kind byte of a recovery code list. Readers of the 2.5x layout take every
+// kind byte but 1 and 2 as 0 and the fourth header byte as the BEN length (0
+// here), so they read such a list as a plain TAN list with the codes as TANs;
+// no older program wrote this value, so older files read as before.
+constexpr unsigned char kRecoveryCodesKind = 3;
+
 unsigned char CodeOf(const AnsiString& text) {
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
 }
@@ -367,6 +373,7 @@ void TKeyFileReader::ReadTanList(TTanList& list) {
             return;
         const unsigned char kind = Unscrambled(field);
         list.Kind = kind == 1 || kind == 2 ? kind : 0;
+        list.RecoveryCodes = kind == kRecoveryCodesKind;
     }
     if (!Fixed(4, field))
         return;
@@ -527,7 +534,7 @@ void TKeyFileWriter::WriteKey(const TSecret& key) {
 }
 
 void TKeyFileWriter::WriteTanList(const TTanList& list) {
-    Scrambled(ByteToText(list.Kind));
+    Scrambled(ByteToText(list.Kind == 0 && list.RecoveryCodes ? kRecoveryCodesKind : list.Kind));
     // The fourth header byte is the first index of an indexed list and the BEN length
     // of any other, exactly as the reader takes it: a list of kind 0 has BEN length 0
     // unless a file said otherwise, and then its BENs must follow as well.

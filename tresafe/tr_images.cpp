@@ -10,7 +10,7 @@ const char* const kPictures[kImageCount] = {
     "editkey",     "gotourl",    "printkey",     "keys",        "tanlists",      "category", "tanlist",
     "masterpwd",   "newtanlist", "deltanlist",   "edittanlist", "newtan",        "deltan",   "edittan",
     "nexttan",     "appendtans", "copypassword", "copyuser",    "copyreference", "welcome",  "filter",
-    "filterclear", "taskbar",    "closetaskbar",
+    "filterclear", "taskbar",    "closetaskbar", "copyotp",
 };
 
 } // namespace

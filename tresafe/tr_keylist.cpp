@@ -6,6 +6,8 @@
 #include "tr_document.h"
 #include "tr_host.h"
 #include "tr_key.h"
+#include "tr_otp.h"
+#include "tr_otpview.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -29,9 +31,11 @@
 namespace {
 
 constexpr int kDefaultColumnWidth = 100;
-// Heights of the preview pane's caption strip and its three rows.
+// Heights of the preview pane's caption strip and its three rows, and of the
+// one-time code row that keys with a secret add.
 constexpr int kInfoCaptionHeight = 18;
 constexpr int kPreviewHeight = 52;
+constexpr int kPreviewRowHeight = 16;
 
 struct TFilterItem {
     const char* Name;
@@ -48,8 +52,9 @@ constexpr TFilterItem kFilterItems[6] = {
     {"tiFilterRemarks", "Anmerkungen", ffRemarks},
 };
 
+// A one-time code's secret never shows: its line reads "Einmalcode eingerichtet".
 QString RemarksForDisplay(const std::string& remarks) {
-    QString text = FromAnsi(remarks);
+    QString text = FromAnsi(OtpRemarksForDisplay(remarks));
     text.replace("\r\n", "\n");
     return text;
 }
@@ -220,6 +225,9 @@ void TKeyListPane::BuildInfoPane() {
     addRow(0, "Login/User.-ID:", "txPreviewLogin", "edPreviewLogin", txPreviewLogin, edPreviewLogin);
     addRow(1, "Passwort:", "txPreviewPassword", "edPreviewPassword", txPreviewPassword, edPreviewPassword);
     addRow(2, "Ort:", "txPreviewURL", "edPreviewURL", txPreviewURL, edPreviewURL);
+    FOtp = new TOtpView(preview);
+    grid->addWidget(FOtp, 3, 0, 1, 2);
+    FPreview = preview;
     connect(btShowPasswords, &QToolButton::toggled, this, &TKeyListPane::SetPasswordsShown);
 
     edInfo = new QPlainTextEdit(hpInfo);
@@ -494,6 +502,11 @@ void TKeyListPane::FillPreview(const TSecret* key) {
     edPreviewURL->setText(key ? FromAnsi(key->URL()) : QString());
     edPreviewLogin->setCursorPosition(0);
     edPreviewURL->setCursorPosition(0);
+    if (key)
+        FOtp->SetRemarks(key->Remarks());
+    else
+        FOtp->Clear();
+    FPreview->setFixedHeight(kPreviewHeight + (FOtp->HasCode() ? kPreviewRowHeight : 0));
     FillPreviewPassword(key);
 }
 
@@ -625,6 +638,22 @@ void TKeyListPane::CopyUser() {
 
 void TKeyListPane::CopyPassword() {
     CopyField(&TSecret::Password);
+}
+
+bool TKeyListPane::SelectedKeyHasOtp() const {
+    const TSecret* key = SelectionKey();
+    return key && !OtpLineOf(key->Remarks()).empty();
+}
+
+void TKeyListPane::CopyOtpCode() {
+    const TSecret* key = SelectedKey();
+    if (!key)
+        return;
+    const std::optional<TOtpParams> params = OtpOfRemarks(key->Remarks());
+    if (params)
+        FClipboard.Copy(QString::fromStdString(OtpCode(*params, FOtp->Now())));
+    else
+        Beep();
 }
 
 void TKeyListPane::CopyReference() {

@@ -32,6 +32,7 @@ class TMainHost;
 class TSecret;
 class TSecretList;
 class TFieldReader;
+class TOtpView;
 
 // The six sort commands and the column each selects (their check mark is set
 // exactly when that column is the sort column).
@@ -199,6 +200,11 @@ public:
     void CopyUser();
     void CopyPassword();
     void CopyReference();
+    // The current one-time code of the selected key, copied like a password.
+    void CopyOtpCode();
+    // The selected key's remarks hold a one-time code line (valid or not).
+    bool SelectedKeyHasOtp() const;
+    TOtpView& OtpView() const { return *FOtp; }
     TClipboardSecret& ClipboardSecret() { return FClipboard; }
     void ClearClipboardSecret() { FClipboard.ClearClipboardSecret(); }
     void GotoURL();
@@ -285,4 +291,6 @@ private:
     QLineEdit* edPreviewURL;
     QPlainTextEdit* edInfo;
     QToolButton* btShowPasswords;
+    QWidget* FPreview;
+    TOtpView* FOtp;
 };

@@ -104,6 +104,8 @@ void TwMain::BuildActions() {
               "Kopiert das Passwort in die Zwischenablage", [this] { FKeyList->CopyPassword(); });
     AddAction("acCopyReference", key, "&Referenz-Nr. kopieren", none, 32,
               "Kopiert die Referenz-Nr. in die Zwischenablage", [this] { FKeyList->CopyReference(); });
+    AddAction("acCopyOtpCode", key, "&Einmalcode kopieren", ctrl(Qt::Key_E), 38,
+              "Kopiert den aktuellen Einmalcode in die Zwischenablage", [this] { FKeyList->CopyOtpCode(); });
     AddAction("acGoto", key, "&Gehe zur Internet-Adresse...", ctrl(Qt::Key_G), 15,
               "Zur Internet-Adresse (z.B. Homepage) des aktuellen Schlüssels gehen",
               [this] { FKeyList->GotoURL(); });
@@ -230,7 +232,7 @@ void TwMain::BuildMenus() {
 
     QMenu* keys = menuBar->addMenu(QStringLiteral("&Schlüssel"));
     add(keys, {"acNewKey", "acEditKey", "acDeleteKey", "acPrintKey", "|", "acCopyUser", "acCopyPassword",
-               "acCopyReference", "acGoto", "|", "acCheckPasswords", "|"});
+               "acCopyReference", "acCopyOtpCode", "acGoto", "|", "acCheckPasswords", "|"});
     QMenu* sort = keys->addMenu(QStringLiteral("&Sortieren"));
     add(sort, {"acSortDescription", "acSortLogin", "acSortPassword", "acSortURL", "acSortCreation",
                "acSortExpiration"});
@@ -284,7 +286,7 @@ void TwMain::BuildBars() {
     for (const char* name : {"acSaveFile",       "|",      "acViewKeys",    "acViewTanlists",
                              "acViewTaskBar",    "|",      "acNewKey",      "acEditKey",
                              "acDeleteKey",      "acGoto", "acCopyUser",    "acCopyPassword",
-                             "acCopyReference",  "|",      "acNewCategory", "acEditCategory",
+                             "acCopyReference",  "acCopyOtpCode", "|", "acNewCategory", "acEditCategory",
                              "acDeleteCategory", "|",      "acNewTanList",  "acEditTanList",
                              "acDeleteTanList",  "|",      "acNewTan",      "acEditTan",
                              "acDeleteTan",      "|",      "acAppendTans",  "acGetNextTan"}) {
@@ -315,8 +317,8 @@ void TwMain::BuildPopups() {
         }
         return menu;
     };
-    pmItem = build("pmItem",
-                   {"acEditKey", "acGoto", "acCopyUser", "acCopyPassword", "|", "acNewKey", "acDeleteKey"});
+    pmItem = build("pmItem", {"acEditKey", "acGoto", "acCopyUser", "acCopyPassword", "acCopyOtpCode", "|",
+                              "acNewKey", "acDeleteKey"});
     pmCategories =
         build("pmCategories", {"acNewCategory", "acEditCategory", "acDeleteCategory", "|", "acNewTanList",
                                "acEditTanList", "acDeleteTanList", "|", "acGetNextTan", "|", "acAppendTans"});
@@ -399,6 +401,7 @@ void TwMain::UpdateActions() {
     for (const char* name :
          {"acEditKey", "acDeleteKey", "acPrintKey", "acCopyUser", "acCopyPassword", "acCopyReference"})
         SetActionEnabled(name, d && s && k && !r);
+    SetActionEnabled("acCopyOtpCode", d && s && k && !r && FKeyList->SelectedKeyHasOtp());
     SetActionEnabled("acGoto", d && s && !r);
     for (const char* name : {"acEditCategory", "acDeleteCategory"})
         SetActionEnabled(name, d && k && !r);

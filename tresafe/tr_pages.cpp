@@ -8,6 +8,7 @@
 #include "tr_healthjob.h"
 #include "tr_host.h"
 #include "tr_htmlview.h"
+#include "tr_otp.h"
 #include "tr_text.h"
 
 #include <QAction>
@@ -233,8 +234,23 @@ QString TStartPages::TanListCounts(const std::optional<QString>& paraClass) cons
                     .arg(name, QString::number(list->UnusedCount()), QString::number(list->Count()));
             html += Paragraph(*paraClass, Link(QStringLiteral("TANLIST%1").arg(j), counts));
         }
+        const QString warning = CodesRunningOut(*list);
+        if (!warning.isEmpty())
+            html += !paraClass ? warning + QStringLiteral("<br>") : Paragraph(*paraClass, warning);
     }
     return html;
+}
+
+QString CodesRunningOut(const TTanList& list) {
+    if (!list.RecoveryCodes || list.Count() == 0)
+        return {};
+    const int left = list.UnusedCount();
+    if (left > 2)
+        return {};
+    const QString text = left == 0   ? QStringLiteral("Keine Codes mehr &uuml;brig")
+                         : left == 1 ? QStringLiteral("Nur noch 1 Code &uuml;brig")
+                                     : QStringLiteral("Nur noch 2 Codes &uuml;brig");
+    return QStringLiteral("<b>") + text + QStringLiteral(" &mdash; neue Codes beim Dienst anfordern</b>");
 }
 
 QString TStartPages::TanListNames() const {
@@ -283,6 +299,9 @@ QString TStartPages::KeyField(const QString& name) {
     const TSecret* key = SelectedKey();
     if (!key)
         return {};
+    // The print page shows that a one-time code is set up, never its secret.
+    if (getter == &TSecret::Remarks)
+        return EscapeWithBreaks(FromAnsi(OtpRemarksForDisplay(key->Remarks())));
     return EscapeWithBreaks(FromAnsi((key->*getter)()));
 }
 

@@ -15,6 +15,11 @@ class THtmlView;
 class TMainHost;
 class TSecret;
 class THealthJob;
+class TTanList;
+
+// The warning a recovery code list with two or fewer unused codes gets on the
+// start pages (HTML); empty for any other list.
+QString CodesRunningOut(const TTanList& list);
 
 class TStartPages : public QObject {
     Q_OBJECT

@@ -232,6 +232,7 @@ void TTanListPane::NewTanList() {
         list->BenLength = 0;
         break;
     }
+    list->RecoveryCodes = dialog.RecoveryCodes();
     list->SetName(ToAnsi(dialog.ListName()).value_or(std::string()));
     const int index = keys.TanLists().Add(std::move(list));
     keys.SetModified(true);

@@ -1,5 +1,7 @@
 #include "tr_taskbar.h"
 
+#include "tr_pages.h"
+
 #include "tl_utils.h"
 #include "tr_class.h"
 #include "tr_dockwindow.h"
@@ -172,12 +174,24 @@ TwTaskbar::TwTaskbar(TMainHost& host)
     txUser = AddLink(tbKeys, QStringLiteral("txUser"), 31);
     txPasswort = AddLink(tbKeys, QStringLiteral("txPasswort"), 30);
     txReferenz = AddLink(tbKeys, QStringLiteral("txReferenz"), 32);
+    txEinmalcode = AddLink(tbKeys, QStringLiteral("txEinmalcode"), 38);
+    txEinmalcode->setAccessibleName(QStringLiteral("Einmalcode"));
+    // A tool bar shows and hides its widgets through their actions.
+    FOtpLink = tbKeys->actions().constLast();
+    FOtpLink->setVisible(false);
+    FOtpTimer.setInterval(1000);
+    connect(&FOtpTimer, &QTimer::timeout, this, &TwTaskbar::ShowOtpCode);
 
     tbTanlists = bar("tbTanlists", QStringLiteral("TAN-Listen"));
     label(tbTanlists, QStringLiteral("TAN-Listen"));
     cbTanLists = AddCombo(tbTanlists, QStringLiteral("cbTanLists"), QString());
     tbTanlists->addSeparator();
     withText(tbTanlists, next);
+    txCodesLeft = new QLabel(tbTanlists);
+    txCodesLeft->setObjectName(QStringLiteral("txCodesLeft"));
+    txCodesLeft->setTextFormat(Qt::RichText);
+    txCodesLeft->setContentsMargins(6, 0, 4, 0);
+    tbTanlists->addWidget(txCodesLeft);
     tbTanlists->hide();
     row->addStretch(1);
 
@@ -187,6 +201,7 @@ TwTaskbar::TwTaskbar(TMainHost& host)
         FHost.ResetInactivity();
     });
     connect(cbTanLists, &QComboBox::activated, this, &TwTaskbar::TanListChosen);
+    connect(cbTanLists, &QComboBox::currentIndexChanged, this, &TwTaskbar::ShowCodesLeft);
 
     // Lists of a closed document must not stay on screen (the inactivity
     // timeout closes it while the strip is shown).
@@ -301,6 +316,11 @@ void TwTaskbar::Clear() {
     FCategoryFilter = -1;
     for (TTaskbarLink* link : {txUser, txPasswort, txReferenz})
         link->Clear();
+    FOtp.reset();
+    FOtpTimer.stop();
+    txEinmalcode->Clear();
+    FOtpLink->setVisible(false);
+    txCodesLeft->clear();
 }
 
 void TwTaskbar::FillKeys() {
@@ -329,6 +349,8 @@ void TwTaskbar::ShowSelectedKey() {
     if (index < 0) {
         for (TTaskbarLink* link : {txUser, txPasswort, txReferenz})
             link->Clear();
+        FOtp.reset();
+        ShowOtpCode();
         return;
     }
     const TSecret* key = FHost.Keys().Items(index);
@@ -340,6 +362,8 @@ void TwTaskbar::ShowSelectedKey() {
     // mask and copies the password.
     txPasswort->SetValue(PasswordForDisplay(password, false), password);
     txReferenz->SetValue(reference, reference);
+    FOtp = OtpOfRemarks(key->Remarks());
+    ShowOtpCode();
     FHost.SelectKey(index);
 }
 
@@ -361,9 +385,35 @@ void TwTaskbar::TanListChosen(int entry) {
     FHost.ResetInactivity();
 }
 
+void TwTaskbar::ShowOtpCode() {
+    if (!FOtp) {
+        FOtpTimer.stop();
+        txEinmalcode->Clear();
+        FOtpLink->setVisible(false);
+        return;
+    }
+    const std::int64_t now = FOtpClock();
+    const QString code = QString::fromStdString(OtpCode(*FOtp, now));
+    txEinmalcode->SetValue(QStringLiteral("%1 (%2 s)").arg(code).arg(OtpSecondsLeft(*FOtp, now)), code);
+    FOtpLink->setVisible(true);
+    if (!FOtpTimer.isActive())
+        FOtpTimer.start();
+}
+
+void TwTaskbar::ShowCodesLeft() {
+    const int entry = cbTanLists->currentIndex();
+    const TTanListList& lists = FHost.Keys().TanLists();
+    txCodesLeft->setText(FHost.IsFileOpen() && entry >= 0 && entry < lists.Count()
+                             ? CodesRunningOut(*lists.Items(entry))
+                             : QString());
+}
+
 void TwTaskbar::CopyLink(const TTaskbarLink* link) {
     // The main window's copy path: it becomes the last copied text, carries
     // the clipboard managers' secret hint and is removed again in time.
+    // The code of this very second, not the one shown a moment ago.
+    if (link == txEinmalcode)
+        ShowOtpCode();
     if (SelectedKey() >= 0)
         FHost.CopySecret(link->Value());
     FHost.ResetInactivity();
@@ -409,6 +459,7 @@ void TwTaskbar::NextTan() {
     // The command preselects the list focused in the window: the strip's.
     FHost.ShowTanList(entry);
     next->trigger();
+    ShowCodesLeft();
 }
 
 void TwTaskbar::ShowBar(bool keys) {

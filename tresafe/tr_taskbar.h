@@ -6,11 +6,19 @@
 // the key, next TAN).
 #pragma once
 
+#include "tr_otp.h"
+
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QToolBar;
 class TMainHost;
 
@@ -81,6 +89,13 @@ public:
     TTaskbarLink* txUser;
     TTaskbarLink* txPasswort;
     TTaskbarLink* txReferenz;
+    TTaskbarLink* txEinmalcode; // the current one-time code, for keys with a secret
+    QLabel* txCodesLeft;        // a recovery code list running out
+
+    // Replaces the clock of the one-time code (default: the system time).
+    void SetOtpClock(std::function<std::int64_t()> clock) { FOtpClock = std::move(clock); }
+    // Renews the one-time code link; its timer calls it every second.
+    void ShowOtpCode();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +114,7 @@ private:
     void EditKey();
     void NextTan();
     void ShowBar(bool keys);
+    void ShowCodesLeft();
     void FollowScreen();
 
     TMainHost& FHost;
@@ -106,4 +122,8 @@ private:
     QList<QAction*> FActions;
     QMetaObject::Connection FScreenGeometry;
     QMetaObject::Connection FScreenArea;
+    std::optional<TOtpParams> FOtp;
+    QAction* FOtpLink = nullptr; // txEinmalcode in its tool bar
+    std::function<std::int64_t()> FOtpClock = &OtpSystemTime;
+    QTimer FOtpTimer;
 };

@@ -10,6 +10,7 @@
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_console.h"
+#include "tr_otp.h"
 #include "tr_secretin.h"
 #include "tr_secure.h"
 
@@ -98,7 +99,8 @@ public:
           FUrl(console.Fixed("  Ort:       ")), FCreated(console.Fixed("  Erzeugt:   ")),
           FExpires(console.Fixed("  Läuft ab:  ")), FCategory(console.Fixed("  Kategorie: ")),
           FRemarks(console.Fixed("  Anmerkung:")), FHistory(console.Fixed("  Historie:")),
-          FIndent(console.Fixed("    ")) {
+          FIndent(console.Fixed("    ")), FOtp(console.Fixed("  Einmalcode: ")),
+          FOtpBroken(console.Fixed("  Einmalcode: Schlüssel ungültig")) {
         FCategoryNames.push_back("nicht eingeordnet");
         for (const AnsiString& name : keys.Categories())
             FCategoryNames.push_back(name);
@@ -147,18 +149,20 @@ public:
     void AllData(const TSecret& key) {
         Field(FLogin, Text(key, TSecretField::Login));
         Field(FPassword, Text(key, TSecretField::Password));
+        AnsiString remarks(Text(key, TSecretField::Remarks));
+        OneTimeCode(remarks);
         Field(FReference, Text(key, TSecretField::Reference));
         Field(FUrl, Text(key, TSecretField::URL));
         DateLine(FCreated, FReader.Date(key, TSecretField::CreationDate));
         DateLine(FExpires, FReader.Date(key, TSecretField::ExpirationDate));
         Field(FCategory, CategoryName(key));
-        const std::string_view remarks = Text(key, TSecretField::Remarks);
         if (!remarks.empty()) {
             FConsole.Line(FRemarks);
-            // The view lasts until the next field is read; the lines are written first.
-            for (const AnsiString& line : SplitLines(AnsiString(remarks)))
+            // The one-time code's secret never goes to the console.
+            for (const AnsiString& line : SplitLines(OtpRemarksForDisplay(remarks)))
                 Field(FIndent, line);
         }
+        Wipe(remarks);
         if (!key.History.empty()) {
             FConsole.Line(FHistory);
             for (const AnsiString& line : key.History)
@@ -188,6 +192,27 @@ public:
     }
 
 private:
+    // The current code of a key whose remarks hold a one-time code secret, and
+    // how long it stays valid.
+    void OneTimeCode(const AnsiString& remarks) {
+        if (OtpLineOf(remarks).empty())
+            return;
+        const std::optional<TOtpParams> params = OtpOfRemarks(remarks);
+        if (!params) {
+            FConsole.Line(FOtpBroken);
+            return;
+        }
+        const std::int64_t now = OtpSystemTime();
+        std::string code = OtpCode(*params, now);
+        FLine.assign(FOtp);
+        FLine += code;
+        FLine += " (noch ";
+        FLine += std::to_string(OtpSecondsLeft(*params, now));
+        FLine += " s)";
+        FConsole.Line(FLine);
+        Wipe(code);
+    }
+
     static void Wipe(std::string& text) {
         for (char& c : text)
             *static_cast<volatile char*>(&c) = 0;
@@ -212,7 +237,7 @@ private:
     TConsole& FConsole;
     TSecretReader FReader;
     const std::string FLogin, FPassword, FReference, FUrl, FCreated, FExpires, FCategory, FRemarks, FHistory,
-        FIndent;
+        FIndent, FOtp, FOtpBroken;
     std::vector<AnsiString> FCategoryNames;  // 0 is "nicht eingeordnet"
     std::vector<AnsiString> FBracketedNames; // the same in brackets
     const AnsiString FNoName, FNoNameBracketed = "[]";

@@ -161,6 +161,9 @@ ICONS = {
     "copyuser": person() + badge_copy(),
     "copypassword": text("***", 6, 9, 7, OUTLINE) + badge_copy(),
     "copyreference": text("#", 5, 10, 9, OUTLINE) + badge_copy(),
+    # The one-time code: a clock face, since the code lasts only its period.
+    "copyotp": (f'<circle cx="6" cy="6" r="4.8" fill="{PAPER}" stroke="{OUTLINE}"/>'
+                f'<path d="M6,3 v3 h2.2" fill="none" stroke="{RED}" stroke-width="1.1"/>') + badge_copy(),
     "welcome": (f'<path d="M1.5,8 l6.5,-6 l6.5,6" fill="none" stroke="{RED}" stroke-width="1.6"/>'
                 f'<path d="M3.5,7.5 v7 h9 v-7" fill="{PAPER}" stroke="{OUTLINE}"/>'
                 f'<rect x="6.5" y="10" width="3" height="4.5" fill="{BLUE}"/>'),

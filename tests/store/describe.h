@@ -37,7 +37,7 @@ inline std::string Describe(const TSecretList& list) {
     for (int i = 0; i < list.TanLists().Count(); ++i) {
         const TTanList& l = *list.TanLists().Items(i);
         out << "list " << l.Name() << '|' << int(l.Kind) << '|' << l.TanLength << '|' << l.BenLength << '|'
-            << l.FirstIndex << '\n';
+            << l.FirstIndex << (l.RecoveryCodes ? "|codes" : "") << '\n';
         for (int t = 0; t < l.Count(); ++t) {
             const TTan& tan = *l.Items(t);
             out << "  tan " << tan.Number() << '|' << tan.Tan() << '|' << tan.Ben() << '|' << tan.Used()

@@ -88,6 +88,8 @@ TEST_F(TExportTest, RemarksControlCharactersEachHandledAlone) {
         AnsiString Remarks, Exported;
     } cases[] = {
         {"a\rb", "a b"}, {"a\nb", "ab"}, {"a\tb", "a b"}, {"a\r\n\r\nb", "a  b"}, {"\r\n", " "},
+        // A one-time code's secret stays in the key file.
+        {"PIN 1\r\notpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP", "PIN 1 Einmalcode eingerichtet"},
     };
     for (const auto& c : cases) {
         TSecretList list;

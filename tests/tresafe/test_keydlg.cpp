@@ -5,6 +5,7 @@
 #include "tr_key.h"
 #include "tr_keylist.h"
 #include "tr_meter.h"
+#include "tr_otpedit.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"
 #include "tr_symbols.h"
@@ -107,6 +108,8 @@ private slots:
     void Placement();
     void HistoryPasswordsAreMasked();
     void TypingStartsInDescriptionAndTabReadsInOrder();
+    void OneTimeCodeFieldHoldsTheRemarksLine();
+    void OneTimeCodeFieldChecksAndStores();
 };
 
 void TestKeyDialog::UnchangedOkStoresNothing() {
@@ -564,6 +567,90 @@ void TestKeyDialog::TypingStartsInDescriptionAndTabReadsInOrder() {
             dialog.EditKey(f.Key);
         QCOMPARE(order, (QStringList{"btShowPassword", "btGenerate", "edReference"}));
     }
+}
+
+// RFC 4226's secret; at 59 s its 6-digit code is 287082, valid for 1 more second.
+const std::string kOtpUri = "otpauth://totp/Bank:max?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&issuer=Bank";
+
+void TestKeyDialog::OneTimeCodeFieldHoldsTheRemarksLine() {
+    TFixture f;
+    // The line in the middle: an unchanged OK keeps the remarks byte for byte.
+    const std::string remarks = "Zeile 1\r\n" + kOtpUri + "\r\nZeile 2";
+    f.Key->SetRemarks(remarks);
+    f.Keys.SetModified(false);
+    TwKeyProperties dialog;
+    dialog.pnOtpSecret->SetClock([] { return std::int64_t(59); });
+    WhenShown([](TwKeyProperties& d) {
+        QCOMPARE(d.edRemarks->toPlainText(), QString("Zeile 1\nZeile 2"));
+        QCOMPARE(d.edOtpSecret->text(), QString::fromStdString(kOtpUri));
+        QCOMPARE(d.edOtpSecret->echoMode(), QLineEdit::Password);
+        QCOMPARE(d.edOtpSecret->accessibleName(), QString("Einmalcode-Schlüssel"));
+        QCOMPARE(d.pnOtpSecret->txOtpCheck->text(), QString("Aktueller Code: 287082 (noch 1 s)"));
+        d.btShowPassword->click();
+        QCOMPARE(d.edOtpSecret->echoMode(), QLineEdit::Normal);
+        d.btOk->click();
+    });
+    QVERIFY(dialog.EditKey(f.Key));
+    QCOMPARE(f.Key->Remarks(), remarks);
+    QVERIFY(!f.Keys.Modified());
+
+    // Editing the remarks box keeps the line (now at the end); clearing the field removes it.
+    TwKeyProperties again;
+    WhenShown([](TwKeyProperties& d) {
+        d.edRemarks->setPlainText("Neu");
+        d.btOk->click();
+    });
+    QVERIFY(again.EditKey(f.Key));
+    QCOMPARE(f.Key->Remarks(), "Neu\r\n" + kOtpUri);
+    TwKeyProperties cleared;
+    WhenShown([](TwKeyProperties& d) {
+        d.edOtpSecret->clear();
+        d.btOk->click();
+    });
+    QVERIFY(cleared.EditKey(f.Key));
+    QCOMPARE(f.Key->Remarks(), std::string("Neu"));
+}
+
+void TestKeyDialog::OneTimeCodeFieldChecksAndStores() {
+    struct Case {
+        const char* typed;
+        bool valid;
+        std::string stored; // the line in the remarks
+    };
+    const Case cases[] = {
+        // A bare secret as services print it: the key URI is written, labelled with the description.
+        {"jbsw y3dp ehpk 3pxp", true, "otpauth://totp/Girokonto?secret=JBSWY3DPEHPK3PXP"},
+        // A pasted URI stays as pasted.
+        {"otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=8", true,
+         "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=8"},
+        // Not ASCII: written again, percent-encoded.
+        {"otpauth://totp/Bäcker?secret=JBSWY3DPEHPK3PXP", true,
+         "otpauth://totp/B%C3%A4cker?secret=JBSWY3DPEHPK3PXP"},
+        {"geheim!", false, ""},
+        {"otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=9", false, ""},
+    };
+    int beeps = 0;
+    auto previous = SetBeepHook([&beeps] { ++beeps; });
+    for (const Case& c : cases) {
+        TFixture f;
+        TwKeyProperties dialog;
+        const int before = beeps;
+        WhenShown([&c](TwKeyProperties& d) {
+            d.btShowPassword->click();
+            d.edOtpSecret->setText(QString::fromUtf8(c.typed)); // pasted
+            QCOMPARE(d.pnOtpSecret->txOtpCheck->text().startsWith("Aktueller Code: "), c.valid);
+            d.btOk->click();
+            // A secret that does not parse keeps the dialog open, the field focused.
+            QCOMPARE(d.isVisible(), !c.valid);
+            if (!c.valid)
+                QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edOtpSecret));
+        });
+        QCOMPARE(dialog.EditKey(f.Key), c.valid);
+        QCOMPARE(beeps - before, c.valid ? 0 : 1);
+        QCOMPARE(f.Key->Remarks(),
+                 c.valid ? "Zeile 1\r\nZeile 2\r\n" + c.stored : std::string("Zeile 1\r\nZeile 2"));
+    }
+    SetBeepHook(previous);
 }
 
 QTEST_MAIN(TestKeyDialog)

@@ -4,6 +4,7 @@
 #include "tr_htmlview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
+#include "tr_otpview.h"
 #include "tr_pages.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QStyle>
@@ -130,6 +132,7 @@ private slots:
     void DoubleClickAction_data();
     void DoubleClickAction();
     void ClipboardSecret();
+    void OneTimeCodeInPreviewAndClipboard();
     void GotoURL_data();
     void GotoURL();
     void PrintKeyAsksFirst();
@@ -634,6 +637,41 @@ void TestKeyList::PrintsTheKeyPageToPdf() {
         QVERIFY2(printed.contains(field), qPrintable(printed));
     if (qEnvironmentVariableIsSet("TRESORIA_KEEP_PRINT"))
         QFile::copy(pdf, qEnvironmentVariable("TRESORIA_KEEP_PRINT"));
+}
+
+// The preview shows the selected key's current code and its seconds; the
+// command copies it as a secret. The remarks show no secret.
+void TestKeyList::OneTimeCodeInPreviewAndClipboard() {
+    TFixture f({{"Bank", "max", "", 0, 0}, {"Post", "p", "", 0, 0}});
+    f.Host.Keys().Items(0)->SetRemarks(
+        "PIN 1\r\notpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    std::int64_t now = 59;
+    f.Pane->OtpView().SetClock([&now] { return now; });
+    f.Pane->ShowKeys(-1);
+    f.Pane->SelectKey(0);
+    TOtpView& otp = f.Pane->OtpView();
+    QVERIFY(!otp.isHidden());
+    QCOMPARE(otp.edPreviewOtp->text(), QString("287082"));
+    QCOMPARE(otp.pbPreviewOtp->value(), 1);
+    QCOMPARE(f.Pane->findChild<QPlainTextEdit*>("edInfo")->toPlainText(),
+             QString("PIN 1\nEinmalcode eingerichtet"));
+    QVERIFY(f.Pane->SelectedKeyHasOtp());
+    now = 60;
+    otp.Tick();
+    QCOMPARE(otp.edPreviewOtp->text(), QString("359152")); // counter 2 of RFC 4226
+    QCOMPARE(otp.pbPreviewOtp->value(), 30);
+
+    QClipboard* clipboard = QApplication::clipboard();
+    f.Pane->CopyOtpCode();
+    QCOMPARE(clipboard->text(), QString("359152"));
+    QCOMPARE(clipboard->mimeData()->data(kPasswordManagerHint), QByteArray("secret"));
+    f.Pane->ClearClipboardSecret();
+    QCOMPARE(clipboard->text(), QString(kClipboardPlaceholder));
+
+    // A key without a secret: no row, nothing to copy.
+    f.Pane->SelectKey(1);
+    QVERIFY(otp.isHidden());
+    QVERIFY(!f.Pane->SelectedKeyHasOtp());
 }
 
 QTEST_MAIN(TestKeyList)

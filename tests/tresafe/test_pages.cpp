@@ -165,6 +165,7 @@ private slots:
     void PrintKeyPrintsTheGivenKeyAndForgetsIt();
     void LongRemarksPrintOnFurtherPages();
     void HealthLineLinksToTheReport();
+    void CodeListsRunningOutAreFlagged();
 
 private:
     std::unique_ptr<TPagesHost> FHost;
@@ -573,6 +574,7 @@ void TestPages::ClickOnARenderedLinkRunsItsAction() {
 void TestPages::PrintKeyPrintsTheGivenKeyAndForgetsIt() {
     // The page shows the key handed over, not the one selected in the list.
     FHost->SelectedKey = 0;
+    FHost->Keys().Items(2)->SetRemarks("Hotline\r\notpauth://totp/Karte?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
     QString printed;
     connect(FView->document(), &QTextDocument::contentsChanged, this, [&] {
         if (!FView->document()->isEmpty())
@@ -588,6 +590,9 @@ void TestPages::PrintKeyPrintsTheGivenKeyAndForgetsIt() {
     QVERIFY2(printed.contains("Bezeichnung") && printed.contains("Karte") && printed.contains("pw-Karte"),
              qPrintable(printed));
     QVERIFY(!printed.contains("Giro"));
+    // A one-time code is said to be set up; its secret is not printed.
+    QVERIFY2(printed.contains("Hotline\nEinmalcode eingerichtet"), qPrintable(printed));
+    QVERIFY(!printed.contains("otpauth"));
     QCOMPARE(PdfPageCount(pdf), 1);
     // The password does not stay behind in the hidden view.
     QVERIFY(FView->document()->toPlainText().trimmed().isEmpty());
@@ -646,6 +651,34 @@ void TestPages::HealthLineLinksToTheReport() {
     FPages->LoadPage(QStringLiteral("HT_HOME"));
     QTest::qWait(300);
     QCOMPARE(FView->PageName(), QString("HT_HOME"));
+}
+
+void TestPages::CodeListsRunningOutAreFlagged() {
+    TTanListList& lists = FHost->Keys().TanLists();
+    lists.Items(1)->RecoveryCodes = true; // 2 codes, none used
+    const QString warning = "<b>Nur noch 2 Codes &uuml;brig &mdash; neue Codes beim Dienst anfordern</b>";
+    QCOMPARE(FPages->IncludeText("tanlistparalist"),
+             "<p class=\"list\"><a href=\"action://TANLIST0\">Giro (37 von 100)</a></p>"
+             "<p class=\"list\"><a href=\"action://TANLIST1\">&lt;Spar&amp;Co&gt; (2 von 2)</a></p>"
+             "<p class=\"list\">" +
+                 warning + "</p>");
+    QVERIFY(FPages->IncludeText("tanlistlist").endsWith(warning + "<br>"));
+
+    struct Case {
+        int count, used;
+        bool codes;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{3, 0, true, ""}, Case{3, 1, true, "Nur noch 2 Codes"}, Case{3, 2, true, "Nur noch 1 Code "},
+          Case{3, 3, true, "Keine Codes mehr"}, Case{2, 2, false, ""}, Case{0, 0, true, ""}}) {
+        AddTanList(FHost->Keys(), "x", c.count, c.used);
+        TTanList& list = *lists.Items(lists.Count() - 1);
+        list.RecoveryCodes = c.codes;
+        const QString text = CodesRunningOut(list);
+        QCOMPARE(text.isEmpty(), !*c.says);
+        QVERIFY2(text.contains(c.says), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestPages)

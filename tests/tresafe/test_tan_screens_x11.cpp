@@ -43,12 +43,14 @@ void TestTanScreens::NewTanList_data() {
     QTest::newRow("tans") << 0;
     QTest::newRow("bens") << 1;
     QTest::newRow("indexed") << 2;
+    QTest::newRow("codes") << 3;
 }
 
 void TestTanScreens::NewTanList() {
     QFETCH(int, kind);
     TwNewTANList dialog;
-    QRadioButton* buttons[] = {dialog.rbNurTAN, dialog.rbTANundBEN, dialog.rbIndizierteTan};
+    QRadioButton* buttons[] = {dialog.rbNurTAN, dialog.rbTANundBEN, dialog.rbIndizierteTan,
+                               dialog.rbWiederherstellungscodes};
     buttons[kind]->setChecked(true);
     ShootModal(dialog, QStringLiteral("tan-newlist-%1").arg(QTest::currentDataTag()),
                [&] { dialog.Execute(); });
@@ -88,6 +90,7 @@ void TestTanScreens::BulkEntry_data() {
     QTest::addColumn<int>("kind");
     QTest::newRow("tans") << 0;
     QTest::newRow("bens") << 1;
+    QTest::newRow("codes") << 3; // recovery codes: a kind 0 list marked as codes
 }
 
 void TestTanScreens::BulkEntry() {
@@ -95,7 +98,8 @@ void TestTanScreens::BulkEntry() {
     TSecretList keys;
     keys.SetMasterPassword("geheim");
     auto list = std::make_unique<TTanList>(&keys);
-    list->Kind = static_cast<unsigned char>(kind);
+    list->Kind = static_cast<unsigned char>(kind == 3 ? 0 : kind);
+    list->RecoveryCodes = kind == 3;
     list->TanLength = 6;
     list->BenLength = kind == 1 ? 3 : 0;
     TTanList* tans = list.get();

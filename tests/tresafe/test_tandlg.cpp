@@ -11,8 +11,8 @@
 #include "tr_tlst.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +72,7 @@ private slots:
     void bulkCancelAndEmptyOk();
     void bulkHalfTypedTan_data();
     void bulkHalfTypedTan();
+    void recoveryCodeLists();
 
 private:
     int FBeeps = 0;
@@ -523,6 +524,72 @@ void TestTanDialogs::bulkHalfTypedTan() {
         QCOMPARE(f.List->Count(), 1);
         QCOMPARE(f.Tan(0), QStringLiteral("111111"));
     }
+// A list of recovery codes: chosen in the new list dialog, letters and dashes in
+// both entry dialogs (only there), a shorter code ended with Enter, a pasted block.
+void TestTanDialogs::recoveryCodeLists() {
+    TwNewTANList create;
+    QTimer::singleShot(0, [&] {
+        create.rbWiederherstellungscodes->click();
+        QVERIFY(create.edBENLen->isHidden());
+        QCOMPARE(create.edTANLen->value(), 9);
+        QCOMPARE(create.edTANLen->maximum(), 40);
+        create.edTANLen->setValue(14);
+        create.btOk->click();
+    });
+    QVERIFY(create.Execute());
+    QVERIFY(create.RecoveryCodes());
+    QCOMPARE(create.ListKind(), 0);
+    QCOMPARE(create.TanLength(), 14);
+
+    TListFixture f(0, 0, 1, 9);
+    f.List->RecoveryCodes = true;
+    TwTanProperties single(nullptr, "EUR", {});
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(single.edTan, "4f2A-91bc");
+        QCOMPARE(single.edTan->text(), QStringLiteral("4f2A-91bc"));
+        single.btOk->click();
+    });
+    QVERIFY(single.NewTan(*f.List));
+    QCOMPARE(f.Tan(0), QStringLiteral("4f2A-91bc"));
+
+    TwTanListBulkEdit bulk;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(!bulk.btPasteBlock->isHidden());
+        QTest::keyClicks(bulk.edTan, "abcd-efgh");
+        QCOMPARE(bulk.lbTans->count(), 2);
+        QTest::keyClicks(bulk.edTan, "x1y2");
+        QTest::keyClick(bulk.edTan, Qt::Key_Return);
+        QCOMPARE(bulk.lbTans->count(), 3);
+        QApplication::clipboard()->setText("Ihre Codes:\n 1. 77d0-3e1a\n 2. c0de-0042\n");
+        QTest::keyClick(bulk.edTan, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(bulk.edTan->text(), QString());
+        QCOMPARE(bulk.txRecognised->text(),
+                 QStringLiteral("2 Codes erkannt und übernommen; 1 Zeile ohne Codes "
+                                "übersprungen."));
+        // A block whose codes do not fit the list's length adds nothing and says why.
+        QCOMPARE(bulk.AddBlock("abcdefghij-klmnop"), 0);
+        QCOMPARE(bulk.txRecognised->text(),
+                 QStringLiteral("0 Codes erkannt und übernommen; 1 länger als 9 Zeichen, nicht übernommen."));
+        bulk.btOk->click();
+    });
+    QVERIFY(bulk.EnterTans(*f.List));
+    QStringList codes;
+    for (int i = 0; i < f.List->Count(); ++i)
+        codes << f.Tan(i);
+    QCOMPARE(codes, QStringList({"4f2A-91bc", "abcd-efgh", "x1y2", "77d0-3e1a", "c0de-0042"}));
+
+    // An ordinary list still takes digits only, typed or pasted as a block.
+    TListFixture plain(0, 0);
+    TwTanListBulkEdit digits;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(digits.btPasteBlock->isHidden());
+        QTest::keyClicks(digits.edTan, "ab-12");
+        QCOMPARE(digits.edTan->text(), QStringLiteral("12"));
+        QCOMPARE(digits.AddBlock("123456\n654321"), 0);
+        QCOMPARE(digits.lbTans->count(), 0);
+        digits.btCancel->click();
+    });
+    QVERIFY(!digits.EnterTans(*plain.List));
 }
 
 QTEST_MAIN(TestTanDialogs)

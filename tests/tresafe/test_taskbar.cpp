@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QToolBar>
 #include <QtTest>
 
@@ -69,6 +70,7 @@ private slots:
     void BarsSwitch();
     void CloseCommandsGoThroughTheWindow();
     void EmptiesWhenTheDocumentCloses();
+    void OneTimeCodeAndCodesRunningOut();
 };
 
 void TestTaskbar::FillsFromTheCollection() {
@@ -317,6 +319,43 @@ void TestTaskbar::EmptiesWhenTheDocumentCloses() {
     }
     QTest::mouseClick(f.Strip->txPasswort, Qt::LeftButton);
     QVERIFY(f.Host.CopiedSecrets.isEmpty());
+}
+
+// A key with a one-time code secret shows its current code, and a click copies the
+// code of that moment; a recovery code list with two codes left says so.
+void TestTaskbar::OneTimeCodeAndCodesRunningOut() {
+    TFixture f;
+    TwTaskbar& strip = *f.Strip;
+    // A tool bar shows its widgets through their actions.
+    const auto shown = [&strip] {
+        for (QAction* action : strip.tbKeys->actions())
+            if (strip.tbKeys->widgetForAction(action) == strip.txEinmalcode)
+                return action->isVisible();
+        return false;
+    };
+    QVERIFY(!shown());
+    f.Host.Keys().Items(0)->SetRemarks("otpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    std::int64_t now = 59;
+    strip.SetOtpClock([&now] { return now; });
+    strip.Fill();
+    QVERIFY(shown());
+    QCOMPARE(strip.txEinmalcode->Text(), QStringLiteral("287082 (1 s)"));
+    now = 60;
+    QTest::mouseClick(strip.txEinmalcode, Qt::LeftButton);
+    QCOMPARE(f.Host.CopiedSecrets, QStringList({"359152"}));
+    f.Choose(strip.cbKey, 1);
+    QVERIFY(!shown());
+
+    TTanList& list = *f.Host.Keys().TanLists().Items(0);
+    list.TanLength = 9;
+    list.RecoveryCodes = true;
+    for (const char* code : {"4f2a-91bc", "77d0-3e1a", "c0de-0042"})
+        list.AddTan(code, "", false);
+    strip.Fill();
+    QVERIFY(strip.txCodesLeft->text().isEmpty());
+    list.Items(0)->SetUsed(true);
+    strip.Fill();
+    QVERIFY(strip.txCodesLeft->text().contains("Nur noch 2 Codes"));
 }
 
 QTEST_MAIN(TestTaskbar)

@@ -13,6 +13,7 @@
 #include "../common/process_check.h"
 #include "support_run.h"
 #include "tr_class.h"
+#include "tr_otp.h"
 #include "tr_sealed.h"
 
 namespace {
@@ -297,6 +298,48 @@ TEST_F(TTresinfoTest, ActionLettersAndSearchText) {
     // Without the fourth argument nothing matches.
     EXPECT_EQ(Run({FKeyFile, kPassword, "L"}).Out, kBanner);
     EXPECT_EQ(Run({FKeyFile, kPassword, "S"}).Out, kBanner + "\n");
+}
+
+// Action A shows a key's current one-time code, never its secret.
+TEST_F(TTresinfoTest, AllDataShowsTheOneTimeCodeNotItsSecret) {
+    const std::string secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"; // "12345678901234567890"
+    const std::string file = FDir + "/otp.trl";
+    TSecretList list;
+    list.SetMasterPassword("pw");
+    for (const char* description : {"Mit Code", "Kaputt"}) {
+        auto key = std::make_unique<TSecret>(&list);
+        key->SetDescription(description);
+        key->SetPassword("geheim");
+        key->SetRemarks(description[0] == 'M' ? "PIN 4711\r\notpauth://totp/Dienst?secret=" + secret
+                                              : AnsiString("otpauth://totp/Dienst?secret=falsch1"));
+        list.Add(std::move(key));
+    }
+    list.SaveToFile(file);
+
+    TOtpParams params;
+    params.Secret = "12345678901234567890";
+    const std::int64_t before = OtpSystemTime();
+    TRunResult r = Run({file, "pw", "A", "mit"});
+    const std::int64_t after = OtpSystemTime();
+    const std::string head = kBanner + Lines({"", "[Mit Code]", "  Login:     ", "  Passwort:  geheim"});
+    ASSERT_EQ(r.Out.substr(0, head.size()), head);
+    const std::string tail = Lines({"  Referenz:  ", "  Ort:       ", "  Erzeugt:   (unbekannt)",
+                                    "  Läuft ab:  (unbekannt)", "  Kategorie: nicht eingeordnet",
+                                    "  Anmerkung:", "    PIN 4711", "    Einmalcode eingerichtet"});
+    ASSERT_GE(r.Out.size(), head.size() + tail.size());
+    EXPECT_EQ(r.Out.substr(r.Out.size() - tail.size()), tail);
+    const std::string line = r.Out.substr(head.size(), r.Out.size() - head.size() - tail.size());
+    bool matched = false;
+    for (std::int64_t t = before; t <= after; ++t)
+        matched |= line == "  Einmalcode: " + OtpCode(params, t) + " (noch " +
+                               std::to_string(OtpSecondsLeft(params, t)) + " s)\n";
+    EXPECT_TRUE(matched) << line;
+    EXPECT_EQ(r.Out.find(secret), std::string::npos);
+
+    r = Run({file, "pw", "A", "kaputt"});
+    EXPECT_NE(r.Out.find("  Passwort:  geheim\n  Einmalcode: Schlüssel ungültig\n"), std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("falsch1"), std::string::npos);
 }
 
 TEST_F(TTresinfoTest, ListLinesFillExactlyTheConsoleWidth) {

@@ -6,6 +6,8 @@
 #include "tr_class.h"
 #include "tr_text.h"
 #include "tr_meter.h"
+#include "tr_otp.h"
+#include "tr_otpedit.h"
 #include "tr_placement.h"
 #include "tr_pwgen.h"
 #include "tr_symbols.h"
@@ -217,6 +219,7 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     btShowPassword->setToolTip("Das Passwort im Klartext anzeigen");
     connect(btShowPassword, &QToolButton::toggled, this, [this](bool shown) {
         edPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        pnOtpSecret->SetMasked(!shown);
         ShowHistoryLines();
     });
     passwordLayout->addWidget(edPassword, 1);
@@ -234,6 +237,8 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     cbCategory->setObjectName("cbCategory");
     cbIcon = new TSymbolComboBox(txProperties);
     cbIcon->setObjectName("cbIcon");
+    pnOtpSecret = new TOtpSecretEdit(txProperties);
+    edOtpSecret = pnOtpSecret->edOtpSecret;
     addRow("&Bezeichnung:", edDescription, edDescription);
     addRow("&Login/User-ID:", edLogin, edLogin);
     addRow("&Passwort:", passwordRow, edPassword);
@@ -247,11 +252,14 @@ TwKeyProperties::TwKeyProperties(QWidget* owner) : QDialog(owner), FOwner(owner)
     addRow("&Läuft ab am:", edExpirationDate, edExpirationDate);
     addRow("&Kategorie:", cbCategory, cbCategory);
     addRow("&Symbol:", cbIcon, cbIcon);
+    addRow("Einmal&code-Schlüssel:", pnOtpSecret, edOtpSecret);
+    // The check line takes the whole width of the page, so messages fit.
+    form->addRow(pnOtpSecret->txOtpCheck);
     pcKeyProperties->addTab(txProperties, "&Eigenschaften");
     // Tab runs through the fields as they read, the password row left to right.
     QWidget* const fieldOrder[] = {edDescription,    edLogin,     edPassword, btShowPassword,
                                    btGenerate,       edReference, edURL,      edCreationDate,
-                                   edExpirationDate, cbCategory,  cbIcon};
+                                   edExpirationDate, cbCategory,  cbIcon,     edOtpSecret};
     for (std::size_t i = 1; i < std::size(fieldOrder); ++i)
         setTabOrder(fieldOrder[i - 1], fieldOrder[i]);
 
@@ -375,6 +383,7 @@ void TwKeyProperties::FillControls() {
         for (QLineEdit* edit : {edDescription, edLogin, edPassword, edReference, edURL})
             edit->clear();
         edRemarks->clear();
+        pnOtpSecret->SetStoredLine({});
         cbIcon->setCurrentIndex(0);
         edCreationDate->SetAsDate(Today());
         edExpirationDate->SetAsDate(0);
@@ -385,7 +394,10 @@ void TwKeyProperties::FillControls() {
         edPassword->setText(FromAnsi(FKey->Password()));
         edReference->setText(FromAnsi(FKey->Reference()));
         edURL->setText(FromAnsi(FKey->URL()));
-        edRemarks->setPlainText(StoredToMemo(FKey->Remarks()));
+        // The one-time code line has its own field; the remarks box never shows it.
+        const std::string remarks = FKey->Remarks();
+        edRemarks->setPlainText(StoredToMemo(RemarksWithoutOtpLine(remarks)));
+        pnOtpSecret->SetStoredLine(OtpLineOf(remarks));
         // A symbol number beyond our pictures leaves no item selected; the
         // key then keeps its number.
         cbIcon->setCurrentIndex(FKey->Icon < cbIcon->count() ? FKey->Icon : -1);
@@ -407,11 +419,23 @@ bool TwKeyProperties::Changed() const {
     const TSecret& key = *FKey;
     return key.Description() != EditToStored(edDescription) || key.Login() != EditToStored(edLogin) ||
            key.Password() != EditToStored(edPassword) || key.Reference() != EditToStored(edReference) ||
-           key.URL() != EditToStored(edURL) || StoredToMemo(key.Remarks()) != edRemarks->toPlainText() ||
+           key.URL() != EditToStored(edURL) || key.Remarks() != ComposedRemarks() ||
            cbCategory->currentIndex() != key.Category() ||
            (cbIcon->currentIndex() >= 0 && cbIcon->currentIndex() != key.Icon) ||
            edCreationDate->AsDate() != key.CreationDate() ||
            edExpirationDate->AsDate() != key.ExpirationDate() || FHistoryChanged;
+}
+
+std::string TwKeyProperties::ComposedRemarks() const {
+    const std::string line = pnOtpSecret->LineToStore(edDescription->text());
+    if (!FNewKey) {
+        // Untouched remarks stay byte for byte, wherever their line stands.
+        const std::string stored = FKey->Remarks();
+        if (line == OtpLineOf(stored) &&
+            edRemarks->toPlainText() == StoredToMemo(RemarksWithoutOtpLine(stored)))
+            return stored;
+    }
+    return RemarksWithOtpLine(MemoToStored(edRemarks->toPlainText()), line);
 }
 
 QString TwKeyProperties::HistoryLine(const QString& oldPassword, double oldCreation, const QDateTime& now) {
@@ -477,7 +501,7 @@ void TwKeyProperties::Store() {
     key.SetPassword(password);
     key.SetReference(EditToStored(edReference));
     key.SetURL(EditToStored(edURL));
-    key.SetRemarks(MemoToStored(edRemarks->toPlainText()));
+    key.SetRemarks(ComposedRemarks());
     key.SetCategory(static_cast<unsigned char>(std::max(0, cbCategory->currentIndex())));
     if (cbIcon->currentIndex() >= 0)
         key.Icon = static_cast<unsigned char>(cbIcon->currentIndex());
@@ -501,6 +525,20 @@ void TwKeyProperties::OkClicked() {
                 AddHistoryLine(line);
         FHistoryChanged = true;
         CloseHistoryEditor();
+        return;
+    }
+    if (!pnOtpSecret->IsValid()) {
+        Beep();
+        pcKeyProperties->setCurrentIndex(kPageProperties);
+        edOtpSecret->setFocus();
+        edOtpSecret->selectAll();
+        return;
+    }
+    // The line comes on top of the remarks the box already held to their limit.
+    if (static_cast<int>(ComposedRemarks().size()) > kMaxCountedText) {
+        Beep();
+        pcKeyProperties->setCurrentIndex(kPageRemarks);
+        edRemarks->setFocus();
         return;
     }
     // A date the key file cannot hold would fail half-way through storing.

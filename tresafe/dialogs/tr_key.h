@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -16,6 +18,7 @@ class QTabWidget;
 class QToolButton;
 class TSecret;
 class TSecretList;
+class TOtpSecretEdit;
 class TStrengthMeter;
 class TtvEdit;
 
@@ -79,6 +82,8 @@ public:
     TtvEdit* edExpirationDate;
     QComboBox* cbCategory;
     TSymbolComboBox* cbIcon;
+    TOtpSecretEdit* pnOtpSecret;
+    QLineEdit* edOtpSecret;
     TAnsiMemo* edRemarks;
     QStackedWidget* nbHistory;
     QListWidget* lbHistory;
@@ -100,6 +105,8 @@ protected:
 private:
     void FillControls();
     bool Changed() const;
+    // The remarks to store: the remarks box with the one-time code line.
+    std::string ComposedRemarks() const;
     void Store();
     void OkClicked();
     void CancelClicked();

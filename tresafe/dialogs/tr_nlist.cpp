@@ -19,6 +19,10 @@
 
 namespace {
 
+// The longest recovery code a list can hold: a key file field fits more, but no
+// service prints longer codes.
+constexpr int kMaxCodeLength = 40;
+
 QSpinBox* NumberField(QWidget* parent, const char* name) {
     auto* field = new QSpinBox(parent);
     field->setObjectName(name);
@@ -60,9 +64,11 @@ TwNewTANList::TwNewTANList(QWidget* owner) : TFramedDialog(owner, "wNewTANList",
     rbTANundBEN->setObjectName("rbTANundBEN");
     rbIndizierteTan = new QRadioButton("Liste mit &indizierten Transaktionsnummern (iTAN)", this);
     rbIndizierteTan->setObjectName("rbIndizierteTan");
+    rbWiederherstellungscodes = new QRadioButton("&Wiederherstellungscodes eines Dienstes", this);
+    rbWiederherstellungscodes->setObjectName("rbWiederherstellungscodes");
     rbNurTAN->setChecked(true);
     auto* kinds = new QButtonGroup(this);
-    for (QRadioButton* button : {rbNurTAN, rbTANundBEN, rbIndizierteTan})
+    for (QRadioButton* button : {rbNurTAN, rbTANundBEN, rbIndizierteTan, rbWiederherstellungscodes})
         kinds->addButton(button);
 
     edTANLen = NumberField(this, "edTANLen");
@@ -76,7 +82,8 @@ TwNewTANList::TwNewTANList(QWidget* owner) : TFramedDialog(owner, "wNewTANList",
     edListName->setValidator(new TtvAnsiValidator(edListName));
 
     auto* form = new QFormLayout;
-    auto* txTANLen = new QLabel("Länge der T&ANs:", this);
+    txTANLen = new QLabel("Länge der T&ANs:", this);
+    txTANLen->setObjectName("txTANLen");
     txTANLen->setBuddy(edTANLen);
     form->addRow(txTANLen, edTANLen);
     txBENLen = new QLabel("Länge der B&ENs:", this);
@@ -93,6 +100,7 @@ TwNewTANList::TwNewTANList(QWidget* owner) : TFramedDialog(owner, "wNewTANList",
     content->addWidget(rbNurTAN);
     content->addWidget(rbTANundBEN);
     content->addWidget(rbIndizierteTan);
+    content->addWidget(rbWiederherstellungscodes);
     content->addLayout(form);
     content->addStretch();
     SetFrame(pnTop, content, buttons);
@@ -100,7 +108,7 @@ TwNewTANList::TwNewTANList(QWidget* owner) : TFramedDialog(owner, "wNewTANList",
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    for (QRadioButton* button : {rbNurTAN, rbTANundBEN, rbIndizierteTan})
+    for (QRadioButton* button : {rbNurTAN, rbTANundBEN, rbIndizierteTan, rbWiederherstellungscodes})
         connect(button, &QRadioButton::clicked, this, &TwNewTANList::AdaptSecondNumber);
 }
 
@@ -114,8 +122,16 @@ void TwNewTANList::AdaptSecondNumber() {
         edBENLen->setRange(INT_MIN, INT_MAX);
         edBENLen->setValue(1);
     }
+    // Recovery codes are longer than TANs ("abcd-efgh-ijkl-mnop").
+    const bool codes = rbWiederherstellungscodes->isChecked();
+    if (codes != FCodesRange) {
+        FCodesRange = codes;
+        txTANLen->setText(codes ? "Länge der Co&des:" : "Länge der T&ANs:");
+        edTANLen->setRange(1, codes ? kMaxCodeLength : 10);
+        edTANLen->setValue(codes ? 9 : 6);
+    }
     // The layout keeps its place while the row is hidden.
-    const bool shown = !rbNurTAN->isChecked();
+    const bool shown = !rbNurTAN->isChecked() && !codes;
     txBENLen->setVisible(shown);
     edBENLen->setVisible(shown);
 }
@@ -135,6 +151,10 @@ int TwNewTANList::ListKind() const {
 
 int TwNewTANList::SecondNumber() const {
     return FieldValue(edBENLen);
+}
+
+bool TwNewTANList::RecoveryCodes() const {
+    return rbWiederherstellungscodes->isChecked();
 }
 
 QString TwNewTANList::ListName() const {

@@ -20,8 +20,10 @@ public:
     bool Execute();
 
     int TanLength() const;
-    // 0 TANs only, 1 TANs with BENs, 2 indexed TANs.
+    // 0 TANs only (also recovery codes), 1 TANs with BENs, 2 indexed TANs.
     int ListKind() const;
+    // A list of a service's recovery codes ("Wiederherstellungscodes").
+    bool RecoveryCodes() const;
     // The BEN length (kind 1) or the index of the first TAN (kind 2).
     int SecondNumber() const;
     QString ListName() const;
@@ -29,6 +31,8 @@ public:
     QRadioButton* rbNurTAN;
     QRadioButton* rbTANundBEN;
     QRadioButton* rbIndizierteTan;
+    QRadioButton* rbWiederherstellungscodes;
+    QLabel* txTANLen;
     QSpinBox* edTANLen;
     QLabel* txBENLen;
     QSpinBox* edBENLen;
@@ -38,4 +42,5 @@ public:
 
 private:
     void AdaptSecondNumber();
+    bool FCodesRange = false; // the TAN length field has the range of codes
 };

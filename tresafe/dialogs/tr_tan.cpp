@@ -29,6 +29,12 @@ bool StorableAmount(double amount) {
     return hundredths >= -2147483648.0 && hundredths <= 2147483647.0;
 }
 
+bool IsTanChar(char16_t c, bool recoveryCodes) {
+    if (c >= '0' && c <= '9')
+        return true;
+    return recoveryCodes && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-');
+}
+
 std::string Stored(const QString& text) {
     return ToAnsi(text).value_or(std::string());
 }
@@ -138,8 +144,11 @@ bool TwTanProperties::eventFilter(QObject* watched, QEvent* event) {
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0) >= QChar(32)) {
             if (watched == edTan || watched == edBen) {
-                // Only digits; control characters (Backspace, the clipboard keys) pass.
-                if (!text.at(0).isDigit() || text.at(0).unicode() > '9')
+                // Only digits, and for recovery codes ASCII letters and dashes too;
+                // control characters (Backspace, the clipboard keys) pass.
+                const char16_t c = text.at(0).unicode();
+                const bool codes = FList && FList->RecoveryCodes && watched == edTan;
+                if (!IsTanChar(c, codes))
                     return true;
             } else if (watched == cbCurrency->lineEdit() && text.at(0) >= 'a' && text.at(0) <= 'z') {
                 cbCurrency->lineEdit()->insert(text.toUpper());

@@ -3,9 +3,12 @@
 #include "tl_msgbx.h"
 #include "tl_utils.h"
 #include "tr_class.h"
+#include "tr_codes.h"
 #include "tr_dlgframe.h"
 #include "tr_text.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +34,15 @@ QString TanLine(const TTanList& list, int position, const QString& tan, const QS
     }
 }
 
+bool IsDigitChar(QChar ch) {
+    return ch >= QChar('0') && ch <= QChar('9');
+}
+
+bool IsCodeChar(QChar ch) {
+    return IsDigitChar(ch) || (ch >= QChar('A') && ch <= QChar('Z')) ||
+           (ch >= QChar('a') && ch <= QChar('z')) || ch == QChar('-');
+}
+
 } // namespace
 
 TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
@@ -49,11 +61,16 @@ TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
     txBen = new QLabel("&BEN:", this);
     txBen->setObjectName("txBen");
     txBen->setBuddy(edBen);
-    auto* hint =
-        new QLabel("Sie können die TANs und BENs einfach eintippen, wenn die TAN bzw. BEN vollständig "
-                   "eingetragen ist, wird sie automatisch zur Liste hinzugefügt.",
-                   this);
-    hint->setWordWrap(true);
+    txHint = new QLabel(this);
+    txHint->setObjectName("txHint");
+    txHint->setWordWrap(true);
+    btPasteBlock = new QPushButton("Block &einfügen", this);
+    btPasteBlock->setObjectName("btPasteBlock");
+    btPasteBlock->setAutoDefault(false);
+    btPasteBlock->setToolTip("Die Codes aus der Zwischenablage übernehmen, so wie der Dienst sie anzeigt");
+    txRecognised = new QLabel(this);
+    txRecognised->setObjectName("txRecognised");
+    txRecognised->setWordWrap(true);
     lbTans = new QListWidget(this);
     lbTans->setObjectName("lbTans");
     lbTans->setFocusPolicy(Qt::NoFocus);
@@ -64,8 +81,10 @@ TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
     fields->addWidget(edTan, 0, 1);
     fields->addWidget(txBen, 1, 0);
     fields->addWidget(edBen, 1, 1);
-    fields->addWidget(hint, 2, 0, 1, 2);
-    fields->setRowStretch(3, 1);
+    fields->addWidget(txHint, 2, 0, 1, 2);
+    fields->addWidget(btPasteBlock, 3, 0, 1, 2, Qt::AlignLeft);
+    fields->addWidget(txRecognised, 4, 0, 1, 2);
+    fields->setRowStretch(5, 1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(fields, 1);
     columns->addWidget(lbTans, 1);
@@ -76,6 +95,8 @@ TwTanListBulkEdit::TwTanListBulkEdit(QWidget* owner)
 
     connect(btOk, &QPushButton::clicked, this, &TwTanListBulkEdit::OkClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btPasteBlock, &QPushButton::clicked, this,
+            [this] { AddBlock(QApplication::clipboard()->text()); });
 }
 
 bool TwTanListBulkEdit::EnterTans(TTanList& list) {
@@ -97,6 +118,16 @@ void TwTanListBulkEdit::Prepare() {
     txBen->setVisible(list.Kind == 1);
     edBen->setVisible(list.Kind == 1);
     edBen->setMaxLength(std::max(list.BenLength, 0));
+    const bool codes = list.RecoveryCodes && list.Kind == 0;
+    setWindowTitle(codes ? "Codes erfassen" : "TANs erfassen");
+    txHint->setText(
+        codes ? "Tippen Sie die Codes ein (Eingabetaste schließt einen kürzeren Code ab) oder fügen Sie "
+                "den ganzen Block ein, wie der Dienst ihn anzeigt (Strg+V)."
+              : "Sie können die TANs und BENs einfach eintippen, wenn die TAN bzw. BEN vollständig "
+                "eingetragen ist, wird sie automatisch zur Liste hinzugefügt.");
+    btPasteBlock->setVisible(codes);
+    txRecognised->clear();
+    txRecognised->setVisible(codes);
     lbTans->clear();
     TTanReader reader(list);
     QStringList lines;
@@ -114,7 +145,19 @@ void TwTanListBulkEdit::Prepare() {
 
 bool TwTanListBulkEdit::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == edTan || watched == edBen)) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == edTan && IsCodeList()) {
+            // A pasted block of codes goes to the list, not into the field.
+            if (key->matches(QKeySequence::Paste)) {
+                AddBlock(QApplication::clipboard()->text());
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !edTan->text().isEmpty()) {
+                AddLine(edTan->text());
+                return true;
+            }
+        }
+        const QString text = key->text();
         if (!text.isEmpty())
             return TypeChar(static_cast<QLineEdit*>(watched), text.at(0));
     }
@@ -125,7 +168,7 @@ bool TwTanListBulkEdit::TypeChar(QLineEdit* edit, QChar ch) {
     // Control characters (Backspace, the clipboard keys) are the edit's own.
     if (ch.unicode() >= 1 && ch.unicode() <= 31)
         return false;
-    if (ch < QChar('0') || ch > QChar('9'))
+    if (!(IsCodeList() && edit == edTan ? IsCodeChar(ch) : IsDigitChar(ch)))
         return true;
     const TTanList& list = *FList;
     const bool ben = edit == edBen;
@@ -153,7 +196,12 @@ void TwTanListBulkEdit::OkClicked() {
     const QString ben = edBen->text();
     QString question;
     QLineEdit* unfinished = nullptr;
-    if (!tan.isEmpty() && tan.size() != list.TanLength) {
+    if (IsCodeList() && !tan.isEmpty()) {
+        // Codes may be shorter than the list's width: one still in the field
+        // simply was not taken over yet.
+        question = QStringLiteral("Der Code \"%1\" wurde noch nicht übernommen.").arg(tan);
+        unfinished = edTan;
+    } else if (!tan.isEmpty() && tan.size() != list.TanLength) {
         question = QStringLiteral("Die TAN \"%1\" ist unvollständig (%2 von %3 Ziffern).")
                        .arg(tan)
                        .arg(tan.size())
@@ -178,6 +226,42 @@ void TwTanListBulkEdit::OkClicked() {
         edBen->clear();
     }
     accept();
+}
+
+bool TwTanListBulkEdit::IsCodeList() const {
+    return FList && FList->RecoveryCodes && FList->Kind == 0;
+}
+
+int TwTanListBulkEdit::AddBlock(const QString& text) {
+    if (!IsCodeList())
+        return 0;
+    const TCodeBlock block = ParseCodeBlock(text.toStdString());
+    int added = 0, tooLong = 0;
+    for (const std::string& code : block.Codes) {
+        if (static_cast<int>(code.size()) > FList->TanLength) {
+            ++tooLong;
+            continue;
+        }
+        if (lbTans->count() >= kMaxTans)
+            break;
+        AddLine(QString::fromStdString(code));
+        ++added;
+    }
+    QStringList parts;
+    parts << (added == 1 ? QStringLiteral("1 Code erkannt und übernommen")
+                         : QStringLiteral("%1 Codes erkannt und übernommen").arg(added));
+    if (tooLong > 0)
+        parts << QStringLiteral("%1 länger als %2 Zeichen, nicht übernommen")
+                     .arg(tooLong)
+                     .arg(FList->TanLength);
+    if (block.SkippedLines > 0)
+        parts << (block.SkippedLines == 1
+                      ? QStringLiteral("1 Zeile ohne Codes übersprungen")
+                      : QStringLiteral("%1 Zeilen ohne Codes übersprungen").arg(block.SkippedLines));
+    txRecognised->setText(parts.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    if (added == 0)
+        Beep();
+    return added;
 }
 
 void TwTanListBulkEdit::AddLine(const QString& line) {
