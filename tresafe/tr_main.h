@@ -148,6 +148,9 @@ public:
     bool SaveFileAs();
     void ExportFile();
     void ImportFile();
+    // Other password managers' exports in, a CSV for them out (tr_main_import.cpp).
+    void ImportFromOtherManager();
+    void ExportCsvForOtherManagers();
     void ChangeMasterPassword();
     void SetReadOnly(bool flag);
     // The name OpenFile reads for a typed name: ".trl" is appended unless a

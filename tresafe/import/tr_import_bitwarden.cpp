@@ -210,7 +210,11 @@ std::vector<TCsvTarget> GuessCsvColumns(const QStringList& header) {
         {"comment", TCsvTarget::Notes},      {"referenz", TCsvTarget::Reference},
         {"totp", TCsvTarget::Otp},           {"otp", TCsvTarget::Otp},
         {"login_totp", TCsvTarget::Otp},     {"created", TCsvTarget::Created},
-        {"expires", TCsvTarget::Expires},
+        {"expires", TCsvTarget::Expires},    {"benutzer", TCsvTarget::UserName},
+        {"webseite", TCsvTarget::URL},       {"internetadresse", TCsvTarget::URL},
+        {"adresse", TCsvTarget::URL},        {"kommentar", TCsvTarget::Notes},
+        {"notiz", TCsvTarget::Notes},        {"ablaufdatum", TCsvTarget::Expires},
+        {"erzeugt", TCsvTarget::Created},
     };
     std::vector<TCsvTarget> targets;
     for (const QString& column : header) {
