@@ -217,14 +217,18 @@ void TwImportPreview::Replan() {
 }
 
 void TwImportPreview::Show() {
-    QString summary = QStringLiteral("Format: %1. %2 Schlüssel werden hinzugefügt")
+    QString summary = QStringLiteral("Format: %1. %2 Schlüssel %3 hinzugefügt")
                           .arg(FPlan.Source().Format)
-                          .arg(FPlan.KeysAdded());
+                          .arg(FPlan.KeysAdded())
+                          .arg(FPlan.KeysAdded() == 1 ? QStringLiteral("wird") : QStringLiteral("werden"));
     if (FPlan.KeysReplaced() > 0)
         summary += QStringLiteral(", %1 ersetzt").arg(FPlan.KeysReplaced());
-    summary += QStringLiteral(", %1 neue Kategorien.").arg(FPlan.CategoriesAdded());
+    summary += FPlan.CategoriesAdded() == 1 ? QStringLiteral(", 1 neue Kategorie.")
+                                            : QStringLiteral(", %1 neue Kategorien.").arg(FPlan.CategoriesAdded());
     const int skipped = FPlan.KeysSkipped() + static_cast<int>(FPlan.Source().Skipped.size());
-    if (skipped > 0)
+    if (skipped == 1)
+        summary += QStringLiteral(" 1 Eintrag wird nicht übernommen.");
+    else if (skipped > 1)
         summary += QStringLiteral(" %1 Einträge werden nicht übernommen.").arg(skipped);
     lbSummary->setText(summary);
     cbCharacters->setEnabled(FPlan.EntriesWithForeignCharacters() > 0);
@@ -246,6 +250,9 @@ void TwImportPreview::Show() {
     const qsizetype rest = static_cast<qsizetype>(findings.size() + FPlan.Source().Skipped.size()) - items.size();
     if (rest > 0)
         items << new QTreeWidgetItem(QStringList{QStringLiteral("… und %1 weitere").arg(rest)});
+    // Long reasons (a cut category path) are shown whole on pointing at them.
+    for (QTreeWidgetItem* item : items)
+        item->setToolTip(2, item->text(2));
     tvFindings->addTopLevelItems(items);
     tvFindings->setUpdatesEnabled(true);
 }
