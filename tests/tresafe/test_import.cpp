@@ -421,9 +421,14 @@ void TestImport::hostileInputs_data() {
     QTest::addColumn<int>("budgetMb"); // growth of the peak memory allowed
     QByteArray rows = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
                       "\"Last Modified\",\"Created\"\r\n";
-    for (int k = 0; k < 100000; ++k)
-        rows += "\"Root/G" + QByteArray::number(k % 50) + "\",\"Titel " + QByteArray::number(k) +
-                "\",\"u\",\"p\",\"\",\"Zeile\r\nzwei \"\"x\"\"\",\"\",\"0\",\"\",\"\"\r\n";
+    rows.reserve(100000 * 80);
+    for (int k = 0; k < 100000; ++k) {
+        rows += "\"Root/G";
+        rows += QByteArray::number(k % 50);
+        rows += "\",\"Titel ";
+        rows += QByteArray::number(k);
+        rows += "\",\"u\",\"p\",\"\",\"Zeile\r\nzwei \"\"x\"\"\",\"\",\"0\",\"\",\"\"\r\n";
+    }
     QTest::newRow("100 000 rows") << rows << 100000 << 600;
     QByteArray note = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
                       "\"Last Modified\",\"Created\"\r\n\"Root\",\"Groß\",\"u\",\"p\",\"\",\"";

@@ -348,23 +348,30 @@ void TImportPlan::Apply(TSecretList& target) const {
     try {
         for (const AnsiString& name : FNewCategories)
             target.Categories().push_back(name);
+        // One scrambling mask for the whole import: the setters would
+        // unscramble the master key again for every field of every key. The
+        // held values are what the setters store (fitted to the field's
+        // width, dates packed, scrambled).
+        TScrambleMask mask(target.MasterPassword());
         for (const TPlannedKey& planned : FKeys) {
-            std::unique_ptr<TSecret> fresh;
+            const std::array<AnsiString, kSecretFieldCount> held = {
+                mask(FitText(planned.Texts[0], kTextWidth)), mask(FitText(planned.Texts[1], kTextWidth)),
+                mask(FitText(planned.Texts[2], kTextWidth)), mask(FitText(planned.Texts[3], kTextWidth)),
+                mask(planned.Texts[5]),                      mask(FitText(planned.Texts[4], kUrlWidth)),
+                mask(PackDate(planned.Created)),             mask(PackDate(planned.Expires))};
             TSecret* key;
+            std::unique_ptr<TSecret> fresh;
             if (planned.Replaces >= 0) {
                 key = target.Items(planned.Replaces);
+                for (int f = 0; f < kSecretFieldCount; ++f)
+                    key->SetHeld(static_cast<TSecretField>(f), held[f]);
             } else {
-                fresh = std::make_unique<TSecret>(&target);
+                std::array<std::string_view, kSecretFieldCount> views;
+                for (int f = 0; f < kSecretFieldCount; ++f)
+                    views[f] = held[f];
+                fresh = std::make_unique<TSecret>(&target, views);
                 key = fresh.get();
             }
-            key->SetDescription(planned.Texts[0]);
-            key->SetLogin(planned.Texts[1]);
-            key->SetPassword(planned.Texts[2]);
-            key->SetReference(planned.Texts[3]);
-            key->SetURL(planned.Texts[4]);
-            key->SetRemarks(planned.Texts[5]);
-            key->SetCreationDate(planned.Created);
-            key->SetExpirationDate(planned.Expires);
             key->History = planned.History;
             key->SetCategory(static_cast<unsigned char>(planned.Category));
             if (fresh)
