@@ -152,6 +152,9 @@ public:
     bool SaveFileAs();
     void ExportFile();
     void ImportFile();
+    // Other password managers' exports in, a CSV for them out (tr_main_import.cpp).
+    void ImportFromOtherManager();
+    void ExportCsvForOtherManagers();
     void ChangeMasterPassword();
     // After the choice to seal a file of the old format: copies of the old
     // form elsewhere still give the master password away; offers to change it.

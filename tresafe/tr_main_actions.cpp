@@ -79,6 +79,12 @@ void TwMain::BuildActions() {
               [this] { ExportFile(); });
     AddAction("acImportFile", file, "&Importieren...", none, -1, "Eine verschlüsselte Datei importieren",
               [this] { ImportFile(); });
+    AddAction("acImportOther", file, "Aus anderem &Passwort-Manager...", none, -1,
+              "Schlüssel aus dem Export eines anderen Passwort-Managers übernehmen (KeePass, Bitwarden, CSV)",
+              [this] { ImportFromOtherManager(); });
+    AddAction("acExportCsv", file, "Als &CSV (andere Passwort-Manager)...", none, -1,
+              "Alle Schlüssel unverschlüsselt als CSV-Datei für andere Passwort-Manager exportieren",
+              [this] { ExportCsvForOtherManagers(); });
     AddAction("acMasterpassword", file, "&Masterpasswort...", none, 21, "Masterpasswort ändern",
               [this] { ChangeMasterPassword(); });
     AddAction("acExitApplication", file, "&Beenden", none, 5, "Das Programm beenden", [this] { close(); });
@@ -221,8 +227,16 @@ void TwMain::BuildMenus() {
 
     FFileMenu = menuBar->addMenu(QStringLiteral("&Datei"));
     FFileMenu->setObjectName(QStringLiteral("miFile"));
-    add(FFileMenu, {"acNewFile", "acOpenFile", "acSaveFile", "acSaveFileAs", "acCloseFile", "acExportFile",
-                    "acImportFile", "|", "acMasterpassword"});
+    add(FFileMenu, {"acNewFile", "acOpenFile", "acSaveFile", "acSaveFileAs", "acCloseFile"});
+    // Both ways of moving keys in and out, each in its own submenu: the key
+    // file's own command first, then the one for other password managers.
+    QMenu* exports = FFileMenu->addMenu(QStringLiteral("E&xportieren"));
+    exports->setObjectName(QStringLiteral("miExport"));
+    add(exports, {"acExportFile", "acExportCsv"});
+    QMenu* imports = FFileMenu->addMenu(QStringLiteral("&Importieren"));
+    imports->setObjectName(QStringLiteral("miImport"));
+    add(imports, {"acImportFile", "acImportOther"});
+    add(FFileMenu, {"|", "acMasterpassword"});
     FRecentSeparator = FFileMenu->addSeparator();
     FFileMenu->addAction(Action("acExitApplication"));
 
@@ -410,6 +424,9 @@ void TwMain::UpdateActions() {
     for (const char* name : {"acEditTan", "acDeleteTan"})
         SetActionEnabled(name, d && t && n && !r);
     SetActionEnabled("acGetNextTan", d && l && !r);
+    SetActionEnabled("acExportCsv", d);
+    // Importing without an open document starts a new one first.
+    SetActionEnabled("acImportOther", !r);
     for (const char* name : {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists",
                              "acViewTaskBar", "acCheckPasswords"})
         SetActionEnabled(name, d);

@@ -280,16 +280,18 @@ void TestMain::enabledStates_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
     const QStringList open = {"acExportFile",   "acImportFile",   "acCloseFile",     "acViewKeys",
-                              "acViewTanlists", "acViewTaskBar",  "acCheckPasswords"};
-    QTest::newRow("no document") << "none" << QStringList{};
+                              "acViewTanlists", "acViewTaskBar",  "acCheckPasswords", "acExportCsv"};
+    // Importing from another password manager needs no open document (it
+    // starts a new one), only a writable one when one is open.
+    QTest::newRow("no document") << "none" << QStringList{"acImportOther"};
     QTest::newRow("new document") << "new"
-                                  << (open + QStringList{"acSaveFile", "acSaveFileAs", "acMasterpassword",
+                                  << (open + QStringList{"acImportOther", "acSaveFile", "acSaveFileAs", "acMasterpassword",
                                                          "acNewCategory", "acNewTanList"});
     const QStringList keySelected = {
         "acSaveFileAs", "acMasterpassword", "acNewCategory",    "acNewKey",        "acEditKey",
         "acDeleteKey",  "acPrintKey",       "acCopyUser",       "acCopyPassword",  "acCopyReference",
         "acGoto",       "acEditCategory",   "acDeleteCategory", "acViewFilterBar", "acViewRemarks",
-        "acNewTanList"};
+        "acNewTanList",  "acImportOther"};
     QTest::newRow("all keys, key selected") << "keys" << (open + keySelected);
     QTest::newRow("read-only") << "readonly"
                                << (open + QStringList{"acSaveFileAs", "acViewFilterBar", "acViewRemarks"});
