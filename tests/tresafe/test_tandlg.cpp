@@ -524,6 +524,8 @@ void TestTanDialogs::bulkHalfTypedTan() {
         QCOMPARE(f.List->Count(), 1);
         QCOMPARE(f.Tan(0), QStringLiteral("111111"));
     }
+}
+
 // A list of recovery codes: chosen in the new list dialog, letters and dashes in
 // both entry dialogs (only there), a shorter code ended with Enter, a pasted block.
 void TestTanDialogs::recoveryCodeLists() {
