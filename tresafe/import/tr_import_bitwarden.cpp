@@ -141,13 +141,8 @@ TImportSource ReadBitwardenCsv(const QByteArray& bytes) {
     const std::vector<QStringList> records = ReadCsv(bytes, options);
     if (records.empty())
         throw EImportError(QStringLiteral("Die CSV-Datei ist leer."));
-    QHash<QString, int> at;
-    for (qsizetype k = 0; k < records[0].size(); ++k)
-        at.insert(records[0][k], static_cast<int>(k));
-    auto field = [&](const QStringList& record, const char* name) {
-        const int k = at.value(QLatin1String(name), -1);
-        return k >= 0 && k < record.size() ? record[k] : QString();
-    };
+    const TCsvColumns columns(records[0]);
+    auto field = [&](const QStringList& record, const char* name) { return columns.Field(record, name); };
     TImportSource source;
     source.Format = QStringLiteral("Bitwarden-CSV");
     for (std::size_t r = 1; r < records.size(); ++r) {

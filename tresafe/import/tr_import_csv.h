@@ -8,6 +8,7 @@
 #include "tr_import_entry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -41,3 +42,20 @@ std::vector<QStringList> ReadCsvText(const QString& text, const TCsvOptions& opt
 // One record as RFC 4180 writes it: every field in double quotes, inner
 // quotes doubled, fields separated by commas, ended by CR LF.
 void AppendCsvRecord(QString& out, const QStringList& fields);
+
+// The fields of a record by the column titles of the file's first record;
+// a title the file lacks, or a short record, gives an empty field.
+class TCsvColumns {
+public:
+    explicit TCsvColumns(const QStringList& titles) {
+        for (qsizetype k = 0; k < titles.size(); ++k)
+            FAt.insert(titles[k], static_cast<int>(k));
+    }
+    QString Field(const QStringList& record, const char* title) const {
+        const int k = FAt.value(QLatin1String(title), -1);
+        return k >= 0 && k < record.size() ? record[k] : QString();
+    }
+
+private:
+    QHash<QString, int> FAt;
+};
