@@ -1,6 +1,9 @@
-# Precompiled headers. Parsing the Qt and Google Test headers is most of the
-# work of every widget and test unit, so each tree compiles them once per
-# header set and the targets with the same compiler flags share the result.
+# Precompiled headers. Parsing the Qt headers is most of the work of every
+# widget unit, so each tree compiles them once per header set and the targets
+# with the same compiler flags share the result. Loading the PCH costs about
+# 2.5 s of processor time per unit (it is some 200 MB), so it pays only where
+# a unit parses Qt: not for the Google Test units (their time goes into the
+# tests' own code; measured, no gain) and not for empty generated units.
 # Only library headers go in here, never the project's own: a change to a
 # project header must not rebuild every unit, and the PCH must not hide an
 # include a unit forgot (a tree configured with
@@ -21,11 +24,6 @@ set(TR_PCH_WIDGETS
 # <QtTest> whole).
 set(TR_PCH_QTEST ${TR_PCH_WIDGETS} <QtTest> <QClipboard> <QTemporaryDir>)
 
-# Google Test units of the store, health and tresinfo.
-set(TR_PCH_GTEST
-  <gtest/gtest.h> <gmock/gmock.h>
-  <cstdlib> <cstring> <filesystem> <fstream> <functional> <memory> <sstream> <string> <vector>)
-
 # tr_pch_owner(<name> <headers> <libraries...>): an object library that only
 # compiles the headers, for targets to share with
 # target_precompile_headers(<target> REUSE_FROM <name>). It links the same
@@ -39,5 +37,16 @@ function(tr_pch_owner name headers)
   add_library(${name} OBJECT ${stub})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
   target_link_libraries(${name} PRIVATE ${ARGN})
+  # CMake builds a target's PCH only when one of its units uses it, so the
+  # stub does (one load, 2.5 s).
   target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# tr_skip_pch_for_empty_moc(<target>): a target whose classes are all moc'ed
+# through "#include <name>.moc" in their own sources gets an empty
+# mocs_compilation.cpp from AUTOMOC; loading the PCH for it would cost more
+# than the unit.
+function(tr_skip_pch_for_empty_moc target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
