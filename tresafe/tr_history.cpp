@@ -2,6 +2,9 @@
 
 #include "tr_text.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 // Held values go back as they were, so the collection reads (and saves) the
@@ -13,6 +16,24 @@ void RestoreKey(TSecret& key, const TSecret& state) {
     key.History = state.History;
     key.SetCategory(state.Category()); // marks modified
 }
+
+// Many keys change in one step: one change notice at the end, not one per key.
+class TQuietChanges {
+public:
+    explicit TQuietChanges(TSecretList& keys) : FKeys(keys), FOnChange(std::move(keys.OnChange)) {
+        keys.OnChange = nullptr;
+    }
+    ~TQuietChanges() {
+        FKeys.OnChange = std::move(FOnChange);
+        FKeys.SetModified(true);
+    }
+    TQuietChanges(const TQuietChanges&) = delete;
+    TQuietChanges& operator=(const TQuietChanges&) = delete;
+
+private:
+    TSecretList& FKeys;
+    std::function<void(TSecretList&)> FOnChange;
+};
 
 QString Quoted(const AnsiString& text) {
     return u'"' + FromAnsi(text) + u'"';
@@ -123,6 +144,43 @@ void TKeysMoveCommand::Revert() {
 
 TUndoPlace TKeysMoveCommand::Place(bool) const {
     return {TUndoPlace::upKey, FIndexes.empty() ? -1 : FIndexes.front()};
+}
+
+TImportCommand::TImportCommand(TSecretList& keys, int keysBefore, int categoriesBefore,
+                               std::vector<std::pair<int, TKeyState>> replaced)
+    : TDocumentCommand(keys, QStringLiteral("Importieren"), true), FKeysBefore(keysBefore),
+      FCategoriesBefore(categoriesBefore), FBefore(std::move(replaced)) {
+    for (const auto& [index, state] : FBefore)
+        FAfter.emplace_back(index, CaptureKey(*keys.Items(index)));
+}
+
+void TImportCommand::Apply() {
+    TQuietChanges quiet(FKeys);
+    for (AnsiString& name : FAddedCategories)
+        FKeys.Categories().push_back(std::move(name));
+    FAddedCategories.clear();
+    for (auto& key : FAdded)
+        FKeys.Insert(FKeys.Count(), std::move(key));
+    FAdded.clear();
+    for (const auto& [index, state] : FAfter)
+        RestoreKey(*FKeys.Items(index), *state);
+}
+
+void TImportCommand::Revert() {
+    TQuietChanges quiet(FKeys);
+    FAdded.clear();
+    for (int index = FKeys.Count() - 1; index >= FKeysBefore; --index)
+        FAdded.push_back(FKeys.Extract(index));
+    std::reverse(FAdded.begin(), FAdded.end());
+    auto& names = FKeys.Categories();
+    FAddedCategories.assign(names.begin() + FCategoriesBefore, names.end());
+    names.resize(static_cast<size_t>(FCategoriesBefore));
+    for (const auto& [index, state] : FBefore)
+        RestoreKey(*FKeys.Items(index), *state);
+}
+
+TUndoPlace TImportCommand::Place(bool) const {
+    return {TUndoPlace::upCategory, -1};
 }
 
 // ---- categories ----

@@ -132,6 +132,29 @@ private:
     int FCategory;
 };
 
+// An import from another password manager appended keys and category names
+// and may have overwritten existing keys (duplicates replaced): one step for
+// all of it. Built after the import with what was there before it.
+class TImportCommand : public TDocumentCommand {
+public:
+    // keysBefore, categoriesBefore: the counts before the import; replaced:
+    // the overwritten keys as they were.
+    TImportCommand(TSecretList& keys, int keysBefore, int categoriesBefore,
+                   std::vector<std::pair<int, TKeyState>> replaced);
+    TUndoPlace Place(bool undone) const override;
+
+protected:
+    void Apply() override;
+    void Revert() override;
+
+private:
+    int FKeysBefore;
+    int FCategoriesBefore;
+    std::vector<std::pair<int, TKeyState>> FBefore, FAfter; // replaced keys
+    std::vector<std::unique_ptr<TSecret>> FAdded;           // while undone
+    std::vector<AnsiString> FAddedCategories;               // while undone
+};
+
 // ---- categories ----
 
 // The last category name was appended.

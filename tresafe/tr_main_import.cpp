@@ -6,7 +6,9 @@
 #include "tl_fodlg.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
+#include "tr_document.h"
 #include "tr_errors.h"
+#include "tr_history.h"
 #include "tr_export_csv.h"
 #include "tr_import.h"
 
@@ -56,6 +58,7 @@ void TwMain::ImportFromOtherManager() {
         QByteArray& Bytes;
         ~TWipe() { Bytes.fill('\0'); }
     } wipe{bytes};
+    bool imported = false;
     try {
         const TImportFormat format = DetectImportFormat(bytes);
         TImportSource source;
@@ -75,16 +78,34 @@ void TwMain::ImportFromOtherManager() {
             ResetInactivity();
             return;
         }
-        // The whole import is one change of the document: where an undo
-        // stack records changes, this Apply is the one step it records.
-        plan.Apply(Keys());
+        // The whole import is one step of the undo history.
+        TSecretList& keys = Keys();
+        const int keysBefore = keys.Count();
+        const int categoriesBefore = static_cast<int>(keys.Categories().size());
+        std::vector<std::pair<int, TKeyState>> replaced;
+        for (int index : plan.ReplacedKeys())
+            replaced.emplace_back(index, CaptureKey(*keys.Items(index)));
+        try {
+            plan.Apply(keys);
+        } catch (...) {
+            // Half an import is no import: take back what went in.
+            TImportCommand(keys, keysBefore, categoriesBefore, std::move(replaced)).undo();
+            throw;
+        }
+        Document().Record(new TImportCommand(keys, keysBefore, categoriesBefore, std::move(replaced)));
+        imported = true;
     } catch (const EImportError& e) {
         ImportWarning(e.Text());
     } catch (const Exception& e) {
         ImportWarning(QString::fromStdString(e.what()));
     }
     stCategories->BuildCategoryTree();
-    ShowKeys(-1);
+    // What came in is in view: all keys, not a start page that still counts
+    // the keys from before.
+    if (imported)
+        ShowCategory(-1);
+    else
+        ShowKeys(-1);
     UpdateActions();
     ResetInactivity();
 }

@@ -8,6 +8,7 @@
 #include "tr_app.h"
 #include "tr_cattree.h"
 #include "tr_document.h"
+#include "tr_import.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
 #include "tr_main.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -352,6 +354,31 @@ const std::vector<TStep>& Steps() {
          [](TwMain& w, TDialogScript&) {
              ShowTans(w, 0);
              Tick(w, 2, false);
+         }},
+        // From another password manager: a new key in a new nested group,
+        // and a duplicate of the first key replacing it (its symbol and
+        // history must come back with undo).
+        {"Importieren", "",
+         [](TwMain& w, TDialogScript& script) {
+             static QTemporaryDir dir;
+             const QString csv = dir.filePath(QStringLiteral("export.csv"));
+             QFile file(csv);
+             QVERIFY(file.open(QIODevice::WriteOnly));
+             file.write("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+                        "\"Last Modified\",\"Created\"\r\n"
+                        "\"Root/Bank\",\"Girokonto\",\"Girokonto.login\",\"importiert\",\"\",\"\",\"\",\"0\",\"\",\"\"\r\n"
+                        "\"Root/Neu/Unter\",\"Forum\",\"anna\",\"f-pw\",\"https://forum.example\",\"\",\"\",\"0\",\"\",\"\"\r\n");
+             file.close();
+             script.File(csv);
+             WithDialog<TwImportPreview>(
+                 [](TwImportPreview& d) {
+                     d.cbDuplicates->setCurrentIndex(int(TDuplicatePolicy::Replace));
+                     d.btOk->click();
+                 },
+                 [&] { Run(w, "acImportOther"); });
+             // What came in is in view, counted as it is now.
+             QCOMPARE(w.InfoPage(), ipKeyList);
+             QCOMPARE(w.findChild<TKeyListPane*>()->Model().rowCount(), w.Keys().Count());
          }},
         {"TAN verbrauchen", "",
          [](TwMain& w, TDialogScript& script) {

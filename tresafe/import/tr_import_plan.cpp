@@ -338,6 +338,14 @@ void TImportPlan::Plan() {
     }
 }
 
+std::vector<int> TImportPlan::ReplacedKeys() const {
+    std::vector<int> replaced;
+    for (const TPlannedKey& planned : FKeys)
+        if (planned.Replaces >= 0)
+            replaced.push_back(planned.Replaces);
+    return replaced;
+}
+
 void TImportPlan::Apply(TSecretList& target) const {
     if (&target != &FTarget || target.Count() != FTargetCount ||
         static_cast<int>(target.Categories().size()) != FTargetCategories)

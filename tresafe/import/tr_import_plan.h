@@ -44,6 +44,8 @@ public:
     const TImportSource& Source() const { return FSource; }
     int KeysAdded() const { return FAdded; }
     int KeysReplaced() const { return FReplaced; }
+    // Indexes of the existing keys that Apply overwrites (duplicates replaced).
+    std::vector<int> ReplacedKeys() const;
     int KeysSkipped() const { return FSkipped; }
     int CategoriesAdded() const { return static_cast<int>(FNewCategories.size()); }
     int Duplicates() const { return FDuplicateCount; }
