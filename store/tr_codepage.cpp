@@ -117,6 +117,10 @@ char32_t AnsiCharToUnicode(unsigned char c) {
 int UnicodeToAnsiChar(char32_t codePoint) {
     if (codePoint < 0x80)
         return static_cast<int>(codePoint);
+    // The upper half of the code page is Latin-1 (umlauts, accents): found
+    // without searching, which large imports and exports notice.
+    if (codePoint >= 0xA0 && codePoint <= 0xFF && kCp1252High[codePoint - 0x80] == codePoint)
+        return static_cast<int>(codePoint);
     for (int i = 0; i < 128; ++i) {
         if (kCp1252High[i] == codePoint)
             return 0x80 + i;

@@ -66,6 +66,9 @@ TEST(CodePage, Utf8Mapping) {
     EXPECT_EQ(AnsiToUtf8("\x80\xE4"), "\xE2\x82\xAC\xC3\xA4");
     EXPECT_EQ(UnicodeToAnsiChar(0x20AC), 0x80);
     EXPECT_EQ(UnicodeToAnsiChar(0x3A9), -1);
+    // Every byte of the code page comes back from its character.
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(UnicodeToAnsiChar(AnsiCharToUnicode(static_cast<unsigned char>(b))), b) << b;
 }
 
 TEST(CodePage, UpperCase) {

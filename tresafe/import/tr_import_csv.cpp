@@ -2,6 +2,7 @@
 
 #include "tr_codepage.h"
 
+#include <algorithm>
 #include <array>
 
 EImportError::EImportError(const QString& message, qint64 line, qint64 column)
@@ -162,6 +163,9 @@ std::vector<QStringList> ReadCsvText(const QString& text, const TCsvOptions& opt
     qsizetype lineStart = 0;
     auto columnOf = [&](qsizetype at) { return static_cast<qint64>(at - lineStart + 1); };
     QStringList record;
+    // Records have as many fields as the first one, usually: no regrowing.
+    qsizetype fieldsPerRecord = 8;
+    record.reserve(fieldsPerRecord);
     bool recordHasContent = false;
     while (i <= n) {
         // One field starts at i.
@@ -220,9 +224,11 @@ std::vector<QStringList> ReadCsvText(const QString& text, const TCsvOptions& opt
             continue;
         }
         // End of the record: a line break or the end of the text.
+        fieldsPerRecord = std::max(fieldsPerRecord, record.size());
         if (recordHasContent)
             records.push_back(std::move(record));
         record = QStringList();
+        record.reserve(fieldsPerRecord);
         recordHasContent = false;
         if (maxRecords > 0 && static_cast<int>(records.size()) >= maxRecords)
             break;

@@ -4,6 +4,7 @@
 #include "tr_errors.h"
 
 #include <QHash>
+#include <QTimeZone>
 #include <algorithm>
 #include <unordered_map>
 
@@ -70,27 +71,39 @@ QString WithCrLf(const QString& text) {
     return t;
 }
 
-// Day number of the key file (days since 30 December 1899), 0 when the date
-// is unknown; refused is set for a date the file cannot hold.
-double DayNumber(const QDateTime& time, bool& refused) {
-    refused = false;
-    if (!time.isValid())
-        return 0;
-    const QDate date = time.toLocalTime().date();
-    if (date.year() < 1 || date.year() > 5448 || (date.year() == 5448 && date > QDate(5448, 2, 24))) {
-        refused = true;
-        return 0;
-    }
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
-}
+// Dates as the person's calendar shows them. Asking each QDateTime for its
+// local time has the C library look at the system's time zone file again
+// for every date (a third of a large import's time); the zone object reads
+// it once.
+class TLocalCalendar {
+public:
+    QDateTime Local(const QDateTime& time) const { return time.toTimeZone(FZone); }
 
-QString HistoryLine(const TImportHistory& h) {
+    // Day number of the key file (days since 30 December 1899), 0 when the
+    // date is unknown; refused is set for a date the file cannot hold.
+    double DayNumber(const QDateTime& time, bool& refused) const {
+        refused = false;
+        if (!time.isValid())
+            return 0;
+        const QDate date = Local(time).date();
+        if (date.year() < 1 || date.year() > 5448 || (date.year() == 5448 && date > QDate(5448, 2, 24))) {
+            refused = true;
+            return 0;
+        }
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
+    }
+
+private:
+    QTimeZone FZone = QTimeZone::systemTimeZone();
+};
+
+QString HistoryLine(const TImportHistory& h, const TLocalCalendar& calendar) {
     QString line = h.Password;
     if (h.Until.isValid()) {
         line += QStringLiteral(" (");
         if (h.From.isValid())
-            line += h.From.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ");
-        line += h.Until.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + u')';
+            line += calendar.Local(h.From).toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ");
+        line += calendar.Local(h.Until).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + u')';
     }
     // One line per password: a break inside one would split it.
     line.replace(u'\r', u' ');
@@ -160,6 +173,7 @@ void TImportPlan::SetPolicies(TCharPolicy chars, TDuplicatePolicy duplicates) {
 }
 
 void TImportPlan::Plan() {
+    const TLocalCalendar calendar;
     FKeys.clear();
     FNewCategories.clear();
     FFindings.clear();
@@ -199,7 +213,7 @@ void TImportPlan::Plan() {
         QString texts[kFieldCount] = {e.Title, e.UserName, e.Password, e.Reference, e.URL, remarks};
         QStringList history;
         for (const TImportHistory& h : e.History)
-            history << HistoryLine(h);
+            history << HistoryLine(h, calendar);
 
         // Characters the key file cannot hold: named field by field.
         bool foreign = false;
@@ -294,11 +308,11 @@ void TImportPlan::Plan() {
         }
 
         bool refused = false;
-        key.Created = DayNumber(e.Created, refused);
+        key.Created = calendar.DayNumber(e.Created, refused);
         if (refused)
             finding(TImportFinding::Date, QStringLiteral("Erzeugt am"),
                     QStringLiteral("Datum außerhalb des Bereichs der Schlüsseldatei: bleibt leer"));
-        key.Expires = DayNumber(e.Expires, refused);
+        key.Expires = calendar.DayNumber(e.Expires, refused);
         if (refused)
             finding(TImportFinding::Date, QStringLiteral("Läuft ab"),
                     QStringLiteral("Datum außerhalb des Bereichs der Schlüsseldatei: bleibt leer"));
