@@ -1,6 +1,6 @@
 #include "tr_class.h"
 
-#include "dcp_wipe.h"
+#include "tr_wipe.h"
 #include "tr_class_internal.h"
 #include "tr_config.h"
 #include "tr_sealed.h"
@@ -33,16 +33,28 @@ std::string_view KeyOf(const TSecretList* list) {
     return list ? list->MasterKey() : std::string_view();
 }
 
-void ThrowIndex(int index, int count) {
-    throw EListError("Listenindex außerhalb des gültigen Bereichs (" + std::to_string(index) + ", Anzahl " +
-                     std::to_string(count) + ")");
-}
-
 std::string ToMessage(const AnsiString& text) {
     return AnsiToUtf8(text);
 }
 
 } // namespace TrClassDetail
+
+namespace TrOwnedListDetail {
+
+void ThrowIndex(int index, int count) {
+    throw EListError("Listenindex außerhalb des gültigen Bereichs (" + std::to_string(index) + ", Anzahl " +
+                     std::to_string(count) + ")");
+}
+
+void ThrowForeign(const char* message) {
+    throw EListError(message);
+}
+
+void ThrowFull(const char* message) {
+    throw ELimitError(message);
+}
+
+} // namespace TrOwnedListDetail
 
 namespace {
 
@@ -560,59 +572,30 @@ TSecretList::TSecretList() : FTanLists(this) {}
 
 TSecretList::~TSecretList() = default;
 
-TSecret* TSecretList::Items(int index) const {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    return FItems[static_cast<size_t>(index)].get();
-}
-
-int TSecretList::IndexOf(const TSecret* key) const {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems[static_cast<size_t>(i)].get() == key)
-            return i;
-    }
-    return -1;
-}
-
 int TSecretList::Add(std::unique_ptr<TSecret> key) {
-    if (!key || key->Owner() != this)
-        throw EListError("Der Schlüssel gehört nicht zu dieser Sammlung.");
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 Schlüssel aufnehmen.");
-    FItems.push_back(std::move(key));
+    const int index = FItems.Add(std::move(key), this);
     SetModified(true);
-    return Count() - 1;
+    return index;
 }
 
 void TSecretList::Delete(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    FItems.erase(FItems.begin() + index);
+    FItems.Delete(index);
     SetModified(true);
 }
 
 std::unique_ptr<TSecret> TSecretList::Extract(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    std::unique_ptr<TSecret> key = std::move(FItems[static_cast<size_t>(index)]);
-    FItems.erase(FItems.begin() + index);
+    std::unique_ptr<TSecret> key = FItems.Extract(index);
     SetModified(true);
     return key;
 }
 
 void TSecretList::Insert(int index, std::unique_ptr<TSecret> key) {
-    if (!key || key->Owner() != this)
-        throw EListError("Der Schlüssel gehört nicht zu dieser Sammlung.");
-    if (index < 0 || index > Count())
-        ThrowIndex(index, Count());
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 Schlüssel aufnehmen.");
-    FItems.insert(FItems.begin() + index, std::move(key));
+    FItems.Insert(index, std::move(key), this);
     SetModified(true);
 }
 
 void TSecretList::Clear() {
-    FItems.clear();
+    FItems.Clear();
     FCategories.clear();
     FTanLists.Clear();
     FLoadedIncomplete = false;
@@ -644,7 +627,7 @@ AnsiString TSecretList::HeldMasterPassword() const {
     const std::string_view held = FMasterPassword.View();
     held.copy(plain.data(), std::min<std::size_t>(held.size(), kTextWidth));
     AnsiString scrambled = ScrambleText(plain, FieldKey());
-    DCPFillSecure(plain.data(), plain.size(), 0);
+    Wipe(plain);
     return scrambled;
 }
 
@@ -667,7 +650,7 @@ void TSecretList::SetMasterPassword(const AnsiString& value) {
         newMask.Apply(delta.data(), delta.size());
         for (auto& key : FItems)
             key->Rekey(delta);
-        DCPFillSecure(delta.data(), delta.size(), 0);
+        Wipe(delta);
     }
     FTanLists.Rekey(oldKey, newKey);
     FMasterPassword.Assign(newKey);
@@ -679,7 +662,7 @@ void TSecretList::SetHeldMasterPassword(const AnsiString& held) {
     // Unscrambled where it is kept: the scrambler is its own inverse.
     AnsiString plain = ScrambleText(held, FieldKey());
     FMasterPassword.Assign(plain);
-    DCPFillSecure(plain.data(), plain.size(), 0);
+    Wipe(plain);
     FSealKey.reset();
 }
 
@@ -692,7 +675,7 @@ void TSecretList::DeleteCategory(int category, bool deleteKeys) {
     if (category < 1 || category > static_cast<int>(FCategories.size()))
         return;
     for (int i = Count() - 1; i >= 0; --i) {
-        TSecret* key = FItems[static_cast<size_t>(i)].get();
+        TSecret* key = FItems[static_cast<size_t>(i)];
         if (key->Category() == category) {
             if (deleteKeys)
                 Delete(i);
@@ -766,14 +749,14 @@ void TSecretList::CheckFileLimits() const {
 // TSecretReader
 
 TSecretReader::~TSecretReader() {
-    DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+    WipeMemory(FBuffer.data(), FBuffer.capacity());
 }
 
 std::string_view TSecretReader::View(const TSecret& key, TSecretField field) {
     const std::string_view held = key.Held(field);
     if (held.size() > FBuffer.capacity()) {
         // Grown by hand so that no clear text is left behind in freed memory.
-        DCPFillSecure(FBuffer.data(), FBuffer.capacity(), 0);
+        WipeMemory(FBuffer.data(), FBuffer.capacity());
         AnsiString grown;
         grown.reserve(std::max<std::size_t>(held.size(), 2 * FBuffer.capacity()));
         FBuffer.swap(grown);

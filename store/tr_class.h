@@ -23,6 +23,7 @@
 #pragma once
 
 #include "tr_errors.h"
+#include "tr_ownedlist.h"
 #include "tr_scramble.h"
 
 #include <array>
@@ -42,7 +43,6 @@ inline constexpr int kTextWidth = 40;
 inline constexpr int kUrlWidth = 80;
 inline constexpr int kCurrencyWidth = 3;
 inline constexpr int kMaxCountedText = 65535; // remarks, history text
-inline constexpr int kMaxListCount = 65535;   // keys, TAN lists, TANs per list
 inline constexpr int kMaxCategories = 255;
 
 // The held fields of a key, for code that copies them as they are (the key
@@ -284,9 +284,9 @@ public:
     void SetHeldName(const AnsiString& held) { FName = held; }
     AnsiString HeldNameForFile() const; // exactly 40 bytes
 
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TTan* Items(int index) const; // EListError outside 0 ... Count - 1
-    int IndexOf(const TTan* tan) const;
+    int Count() const { return FItems.Count(); }
+    TTan* Items(int index) const { return FItems.Items(index); } // EListError outside 0 ... Count - 1
+    int IndexOf(const TTan* tan) const { return FItems.IndexOf(tan); }
     // Both mark modified; ELimitError past 65535 TANs, EListError for a TAN
     // created for another list.
     int AddTan(const AnsiString& tan, const AnsiString& ben, bool used);
@@ -316,7 +316,8 @@ private:
 
     TSecretList* FOwner;
     AnsiString FName;
-    std::vector<std::unique_ptr<TTan>> FItems;
+    TOwnedList<TTan, TTanList> FItems{"Die TAN gehört nicht zu dieser TAN-Liste.",
+                                      "Eine TAN-Liste kann höchstens 65535 TANs aufnehmen."};
 };
 
 class TTanListList {
@@ -326,9 +327,9 @@ public:
     TTanListList& operator=(const TTanListList&) = delete;
 
     TSecretList* Owner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TTanList* Items(int index) const;
-    int IndexOf(const TTanList* list) const;
+    int Count() const { return FItems.Count(); }
+    TTanList* Items(int index) const { return FItems.Items(index); } // EListError outside 0 ... Count - 1
+    int IndexOf(const TTanList* list) const { return FItems.IndexOf(list); }
     // Does not mark modified. ELimitError past 65535 lists, EListError for a
     // list created for another collection.
     int Add(std::unique_ptr<TTanList> list);
@@ -345,7 +346,8 @@ private:
     void Rekey(std::string_view oldKey, std::string_view newKey);
 
     TSecretList* FOwner;
-    std::vector<std::unique_ptr<TTanList>> FItems;
+    TOwnedList<TTanList, TSecretList> FItems{"Die TAN-Liste gehört nicht zu dieser Sammlung.",
+                                             "Eine Schlüsseldatei kann höchstens 65535 TAN-Listen aufnehmen."};
 };
 
 // What a key file load answers. The values of the first three are those the
@@ -390,9 +392,9 @@ public:
     TSecretList(const TSecretList&) = delete;
     TSecretList& operator=(const TSecretList&) = delete;
 
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TSecret* Items(int index) const; // EListError outside 0 ... Count - 1
-    int IndexOf(const TSecret* key) const;
+    int Count() const { return FItems.Count(); }
+    TSecret* Items(int index) const { return FItems.Items(index); } // EListError outside 0 ... Count - 1
+    int IndexOf(const TSecret* key) const { return FItems.IndexOf(key); }
     // Marks modified. ELimitError past 65535 keys, EListError for a key created
     // for another collection.
     int Add(std::unique_ptr<TSecret> key);
@@ -476,7 +478,8 @@ public:
     void Merge(const TSecretList& other);
 
 private:
-    std::vector<std::unique_ptr<TSecret>> FItems;
+    TOwnedList<TSecret, TSecretList> FItems{"Der Schlüssel gehört nicht zu dieser Sammlung.",
+                                            "Eine Schlüsseldatei kann höchstens 65535 Schlüssel aufnehmen."};
     // The unscrambled 40-byte field: guarded memory, never scrambled with the
     // program's field key while it is held (only when written to a file).
     TSecureText FMasterPassword;

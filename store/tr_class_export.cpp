@@ -104,11 +104,11 @@ void TSecretList::Merge(const TSecretList& other) {
         AnsiString folded = FoldAscii(source.Description());
         TSecret* target;
         if (auto found = byDescription.find(folded); found != byDescription.end()) {
-            target = FItems[found->second].get();
+            target = FItems[found->second];
         } else {
             int index = Add(std::make_unique<TSecret>(this));
             byDescription.emplace(folded, index);
-            target = FItems[index].get();
+            target = FItems[index];
         }
         target->Assign(&source);
 

@@ -11,7 +11,6 @@
 
 #include "dcp_rijndael.h"
 #include "dcp_sha1.h"
-#include "dcp_wipe.h"
 #include "tr_atomicfile.h"
 #include "tr_class.h"
 #include "tr_config.h"
@@ -19,6 +18,7 @@
 #include "tr_sealed.h"
 #include "tr_stream.h"
 #include "tr_syserror.h"
+#include "tr_wipe.h"
 
 #include <algorithm>
 #include <array>
@@ -566,10 +566,6 @@ std::string PlainKeyFileBytes(const TSecretList& list) {
     return stream.TakeData();
 }
 
-void WipeString(std::string& text) {
-    DCPFillSecure(text.data(), text.size(), 0);
-}
-
 // ---------------------------------------------------------------------------
 // Files
 
@@ -706,7 +702,7 @@ std::string SaveKeyFileToBytes(const TSecretList& list) {
 std::string SaveSealedKeyFileToBytes(const TSecretList& list, const TSealKey& key) {
     std::string bytes = PlainKeyFileBytes(list);
     std::string sealed = SealContent(std::string_view(bytes).substr(kKeyFilePlainPrefix), key);
-    WipeString(bytes);
+    Wipe(bytes);
     return sealed;
 }
 

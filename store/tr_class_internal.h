@@ -30,8 +30,6 @@ AnsiString RefitHeldDate(const AnsiString& held, std::string_view key);
 std::string_view KeyOf(const TSecretList* list);
 
 // The error of every list for an index outside 0 ... count - 1.
-[[noreturn]] void ThrowIndex(int index, int count);
-
 std::string ToMessage(const AnsiString& text); // Windows-1252 to UTF-8
 
 } // namespace TrClassDetail

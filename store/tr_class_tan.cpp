@@ -187,20 +187,6 @@ AnsiString TTanList::HeldNameForFile() const {
     return RefitHeld(FName, kTextWidth, KeyOf(FOwner));
 }
 
-TTan* TTanList::Items(int index) const {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    return FItems[static_cast<size_t>(index)].get();
-}
-
-int TTanList::IndexOf(const TTan* tan) const {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems[static_cast<size_t>(i)].get() == tan)
-            return i;
-    }
-    return -1;
-}
-
 int TTanList::AddTan(const AnsiString& tan, const AnsiString& ben, bool used) {
     auto item = std::make_unique<TTan>(this);
     item->SetTan(tan);
@@ -210,39 +196,24 @@ int TTanList::AddTan(const AnsiString& tan, const AnsiString& ben, bool used) {
 }
 
 int TTanList::Add(std::unique_ptr<TTan> tan) {
-    if (!tan || tan->Owner() != this)
-        throw EListError("Die TAN gehört nicht zu dieser TAN-Liste.");
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine TAN-Liste kann höchstens 65535 TANs aufnehmen.");
-    FItems.push_back(std::move(tan));
+    const int index = FItems.Add(std::move(tan), this);
     MarkModified(FOwner);
-    return Count() - 1;
+    return index;
 }
 
 void TTanList::Delete(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    FItems.erase(FItems.begin() + index);
+    FItems.Delete(index);
     MarkModified(FOwner);
 }
 
 std::unique_ptr<TTan> TTanList::Extract(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    std::unique_ptr<TTan> tan = std::move(FItems[static_cast<size_t>(index)]);
-    FItems.erase(FItems.begin() + index);
+    std::unique_ptr<TTan> tan = FItems.Extract(index);
     MarkModified(FOwner);
     return tan;
 }
 
 void TTanList::Insert(int index, std::unique_ptr<TTan> tan) {
-    if (!tan || tan->Owner() != this)
-        throw EListError("Die TAN gehört nicht zu dieser TAN-Liste.");
-    if (index < 0 || index > Count())
-        ThrowIndex(index, Count());
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine TAN-Liste kann höchstens 65535 TANs aufnehmen.");
-    FItems.insert(FItems.begin() + index, std::move(tan));
+    FItems.Insert(index, std::move(tan), this);
     MarkModified(FOwner);
 }
 
@@ -287,58 +258,28 @@ void TTanList::Rekey(std::string_view oldKey, std::string_view newKey) {
 // ---------------------------------------------------------------------------
 // TTanListList
 
-TTanList* TTanListList::Items(int index) const {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    return FItems[static_cast<size_t>(index)].get();
-}
-
-int TTanListList::IndexOf(const TTanList* list) const {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems[static_cast<size_t>(i)].get() == list)
-            return i;
-    }
-    return -1;
-}
-
 int TTanListList::Add(std::unique_ptr<TTanList> list) {
-    if (!list || list->Owner() != FOwner)
-        throw EListError("Die TAN-Liste gehört nicht zu dieser Sammlung.");
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 TAN-Listen aufnehmen.");
-    FItems.push_back(std::move(list));
-    return Count() - 1;
+    return FItems.Add(std::move(list), FOwner);
 }
 
 void TTanListList::Delete(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    FItems.erase(FItems.begin() + index);
+    FItems.Delete(index);
     MarkModified(FOwner);
 }
 
 std::unique_ptr<TTanList> TTanListList::Extract(int index) {
-    if (index < 0 || index >= Count())
-        ThrowIndex(index, Count());
-    std::unique_ptr<TTanList> list = std::move(FItems[static_cast<size_t>(index)]);
-    FItems.erase(FItems.begin() + index);
+    std::unique_ptr<TTanList> list = FItems.Extract(index);
     MarkModified(FOwner);
     return list;
 }
 
 void TTanListList::Insert(int index, std::unique_ptr<TTanList> list) {
-    if (!list || list->Owner() != FOwner)
-        throw EListError("Die TAN-Liste gehört nicht zu dieser Sammlung.");
-    if (index < 0 || index > Count())
-        ThrowIndex(index, Count());
-    if (Count() >= kMaxListCount)
-        throw ELimitError("Eine Schlüsseldatei kann höchstens 65535 TAN-Listen aufnehmen.");
-    FItems.insert(FItems.begin() + index, std::move(list));
+    FItems.Insert(index, std::move(list), FOwner);
     MarkModified(FOwner);
 }
 
 void TTanListList::Clear() {
-    FItems.clear();
+    FItems.Clear();
 }
 
 void TTanListList::GetNames(std::vector<AnsiString>& names) const {

@@ -1,6 +1,6 @@
 #include "tr_otp.h"
 
-#include "dcp_wipe.h"
+#include "tr_wipe.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -122,11 +122,11 @@ std::string TakeSecret(std::string_view text, TOtpParams& params) {
     if (!bytes)
         return "Der Schlüssel enthält Zeichen außerhalb von A–Z und 2–7 oder hat eine unmögliche Länge.";
     if (bytes->size() < kMinSecretBytes) {
-        DCPFillSecure(bytes->data(), bytes->size(), 0);
+        Wipe(*bytes);
         return "Der Schlüssel ist zu kurz (mindestens 16 Zeichen).";
     }
     if (bytes->size() > kMaxSecretBytes) {
-        DCPFillSecure(bytes->data(), bytes->size(), 0);
+        Wipe(*bytes);
         return "Der Schlüssel ist zu lang.";
     }
     params.Secret = std::move(*bytes);
@@ -161,7 +161,7 @@ std::optional<TLine> FindOtpLine(const AnsiString& remarks, std::size_t start = 
 } // namespace
 
 TOtpParams::~TOtpParams() {
-    DCPFillSecure(Secret.data(), Secret.size(), 0);
+    Wipe(Secret);
 }
 
 std::optional<std::string> Base32Decode(std::string_view text) {
@@ -199,7 +199,7 @@ std::optional<std::string> Base32Decode(std::string_view text) {
     // 1, 3 or 6 symbols of a last group encode no whole number of bytes.
     const std::size_t rest = symbols % 8;
     if (rest == 1 || rest == 3 || rest == 6) {
-        DCPFillSecure(bytes.data(), bytes.size(), 0);
+        Wipe(bytes);
         return std::nullopt;
     }
     return bytes;
@@ -238,7 +238,7 @@ std::string OtpCodeAt(const TOtpParams& params, std::uint64_t counter) {
     std::uint32_t number = (static_cast<std::uint32_t>(mac[offset] & 0x7F) << 24) |
                            (static_cast<std::uint32_t>(mac[offset + 1]) << 16) |
                            (static_cast<std::uint32_t>(mac[offset + 2]) << 8) | mac[offset + 3];
-    DCPFillSecure(mac.data(), mac.size(), 0);
+    WipeMemory(mac.data(), mac.size());
 
     std::string code;
     if (params.Steam) {
@@ -320,7 +320,7 @@ TOtpParse ParseOtpUri(std::string_view uri) {
                 return Failed("Die Adresse nennt den Schlüssel zweimal.");
             haveSecret = true;
             std::string error = TakeSecret(*value, params);
-            DCPFillSecure(value->data(), value->size(), 0);
+            Wipe(*value);
             if (!error.empty())
                 return Failed(std::move(error));
         } else if (EqualsNoCase(name, "issuer")) {
@@ -446,7 +446,7 @@ AnsiString OtpRemarksForDisplay(const AnsiString& remarks) {
     const std::string_view note = kOtpRemarksNote;
     for (std::optional<TLine> line = FindOtpLine(result); line;
          line = FindOtpLine(result, line->Begin + note.size())) {
-        DCPFillSecure(result.data() + line->Begin, line->End - line->Begin, 0);
+        WipeMemory(result.data() + line->Begin, line->End - line->Begin);
         result.replace(line->Begin, line->End - line->Begin, note);
     }
     return result;
@@ -457,6 +457,6 @@ std::optional<TOtpParams> OtpOfRemarks(const AnsiString& remarks) {
     if (line.empty())
         return std::nullopt;
     TOtpParse parse = ParseOtpUri(line);
-    DCPFillSecure(line.data(), line.size(), 0);
+    Wipe(line);
     return std::move(parse.Params);
 }

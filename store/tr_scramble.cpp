@@ -1,6 +1,7 @@
 #include "tr_scramble.h"
 
 #include "tr_errors.h"
+#include "tr_wipe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,24 +240,14 @@ TDateTime DateOf(TDateTime date) {
     return std::trunc(date);
 }
 
-namespace {
-
-void WipeText(AnsiString& text) {
-    volatile char* p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
-}
-
-} // namespace
-
 TScrambleMask::TScrambleMask(std::string_view key) : FKey(key) {}
 
 TScrambleMask::~TScrambleMask() {
-    WipeText(FMask);
+    Wipe(FMask);
 }
 
 void TScrambleMask::SetKey(std::string_view key) {
-    WipeText(FMask);
+    Wipe(FMask);
     FMask.clear();
     FKey.Assign(key);
 }
@@ -264,7 +255,7 @@ void TScrambleMask::SetKey(std::string_view key) {
 const char* TScrambleMask::Stream(std::size_t length) {
     if (length > FMask.size()) {
         const std::size_t grown = std::max<std::size_t>({length, FMask.size() * 2, 256});
-        WipeText(FMask);
+        Wipe(FMask);
         // Scrambling zero bytes yields the stream itself.
         FMask = ScrambleText(AnsiString(grown, '\0'), FKey.View());
     }

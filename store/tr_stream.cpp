@@ -5,17 +5,7 @@
 
 #include "tr_errors.h"
 #include "tr_scramble.h"
-
-namespace {
-
-void WipeBytes(std::string& bytes) {
-    // volatile keeps the compiler from dropping the stores to memory about to be freed
-    volatile char* p = bytes.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        p[i] = 0;
-}
-
-} // namespace
+#include "tr_wipe.h"
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {
     if (Write(buffer, count) != count)
@@ -23,7 +13,7 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 TMemoryStream::~TMemoryStream() {
-    WipeBytes(FData);
+    Wipe(FData);
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
@@ -54,13 +44,13 @@ void TMemoryStream::SetSize(std::size_t size) {
 }
 
 void TMemoryStream::Clear() {
-    WipeBytes(FData);
+    Wipe(FData);
     FData.clear();
     FPosition = 0;
 }
 
 void TMemoryStream::Assign(std::string data) {
-    WipeBytes(FData);
+    Wipe(FData);
     FData = std::move(data);
     FPosition = 0;
 }

@@ -7,7 +7,7 @@
 #include "tr_codepage.h"
 #include "tr_secretin.h"
 #include "tr_secure.h"
-#include "dcp_wipe.h"
+#include "tr_wipe.h"
 
 #include <QStringDecoder>
 #include <cstdlib>
@@ -87,10 +87,10 @@ bool TakeCommandLinePassword(int argc, char** argv, TSecureText& password) {
     }
     // Arguments come in the locale's character set, which is UTF-8 here.
     std::optional<AnsiString> ansi = typed.empty() ? std::nullopt : Utf8ToAnsi(typed);
-    DCPFillSecure(typed.data(), typed.size(), 0);
+    Wipe(typed);
     if (!ansi)
         return false;
     password.Assign(*ansi);
-    DCPFillSecure(ansi->data(), ansi->size(), 0);
+    Wipe(*ansi);
     return true;
 }

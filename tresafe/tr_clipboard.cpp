@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <cmath>
 

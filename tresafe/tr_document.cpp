@@ -3,7 +3,7 @@
 #include "tr_filelock.h"
 #include "tr_atomicfile.h"
 #include "tr_errors.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "tr_keylist.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include "tl_utils.h"
 #include "tr_class.h"

@@ -4,7 +4,7 @@
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_symbols.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QColor>
 #include <QMimeData>

@@ -14,7 +14,7 @@
 #include "tr_pages.h"
 #include "tr_strings.h"
 #include "tr_tanlist.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "tr_history.h"
 #include "tr_export_csv.h"
 #include "tr_import.h"
+#include "tr_wipe_qt.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +55,9 @@ void TwMain::ImportFromOtherManager() {
     QByteArray bytes = file.readAll();
     file.close();
     // The file holds passwords in the clear: wipe the copy when done.
-    struct TWipe {
+    struct TWipeAtEnd {
         QByteArray& Bytes;
-        ~TWipe() { Bytes.fill('\0'); }
+        ~TWipeAtEnd() { Wipe(Bytes); }
     } wipe{bytes};
     bool imported = false;
     try {

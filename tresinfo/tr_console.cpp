@@ -1,6 +1,6 @@
 #include "tr_console.h"
 
-#include "dcp_wipe.h"
+#include "tr_wipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +48,7 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view input, char repl
     char buffer[512];
     struct TWipe {
         char* Buffer;
-        ~TWipe() { DCPFillSecure(Buffer, 512, 0); }
+        ~TWipe() { WipeMemory(Buffer, 512); }
     } wipe{buffer};
     while (inLeft > 0) {
         char* out = buffer;
@@ -60,7 +60,7 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view input, char repl
         if (errno == E2BIG)
             continue;
         if (replacement == 0) {
-            DCPFillSecure(result.data(), result.size(), 0);
+            Wipe(result);
             return std::nullopt;
         }
         // EILSEQ or a sequence cut off at the end (EINVAL): skip one character.

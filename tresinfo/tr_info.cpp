@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <sys/stat.h>
 
-#include "dcp_wipe.h"
 #include "tr_class.h"
 #include "tr_codepage.h"
 #include "tr_console.h"
 #include "tr_otp.h"
 #include "tr_secretin.h"
 #include "tr_secure.h"
+#include "tr_wipe.h"
 
 namespace {
 
@@ -213,11 +213,6 @@ private:
         Wipe(code);
     }
 
-    static void Wipe(std::string& text) {
-        for (char& c : text)
-            *static_cast<volatile char*>(&c) = 0;
-    }
-
     static const AnsiString& Named(const std::vector<AnsiString>& names, const TSecret& key,
                                    const AnsiString& none) {
         const std::size_t category = key.Category();
@@ -296,14 +291,14 @@ int RunInfo(const std::vector<std::string>& args, TConsole& console, TSecretList
             console.Flush(); // the banner first, then the prompt
             std::string typed = ReadSecretLine(0, stderr, "Masterpasswort: ");
             converted = console.ToAnsi(typed);
-            DCPFillSecure(typed.data(), typed.size(), 0);
+            Wipe(typed);
         } else {
             converted = console.ToAnsi(args[1]);
         }
         if (converted) {
             convertible = true;
             password.Assign(*converted);
-            DCPFillSecure(converted->data(), converted->size(), 0);
+            Wipe(*converted);
         }
     }
 

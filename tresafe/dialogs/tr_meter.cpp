@@ -1,6 +1,6 @@
 #include "tr_meter.h"
 
-#include "dcp_wipe.h"
+#include "tr_wipe_qt.h"
 #include "tr_strength.h"
 
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ TStrengthMeter::TStrengthMeter(QWidget* parent) : QWidget(parent) {
 void TStrengthMeter::SetPassword(const QString& password) {
     QByteArray utf8 = password.toUtf8();
     const double bits = PasswordBitsUtf8(utf8.constData());
-    DCPFillSecure(utf8.data(), utf8.size(), 0);
+    Wipe(utf8);
     if (bits == FBits)
         return;
     FBits = bits;

@@ -3,6 +3,7 @@
 
 #include "tr_meter.h"
 #include "tr_placement.h"
+#include "tr_wipe.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -32,18 +33,12 @@ constexpr int kSpecialFirst = 62, kSpecialLast = 71;
 constexpr int kLettersLast = 51;
 constexpr int kMinLength = 3;
 
-void WipeBytes(void* data, std::size_t size) {
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-    while (size--)
-        *p++ = 0;
-}
-
 } // namespace
 
 TSecureRandom::TSecureRandom() : FUsed(sizeof(FBuffer)) {}
 
 TSecureRandom::~TSecureRandom() {
-    WipeBytes(FBuffer, sizeof(FBuffer));
+    WipeMemory(FBuffer, sizeof(FBuffer));
 }
 
 std::uint32_t TSecureRandom::Next32() {
@@ -117,7 +112,7 @@ QString GeneratePassword(int length, bool digits, bool specials, bool lowercase)
                 buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
     }
     QString result = QString::fromLatin1(buffer + 1, length);
-    WipeBytes(buffer, sizeof(buffer));
+    WipeMemory(buffer, sizeof(buffer));
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "tr_atomicfile.h"
 #include "tr_codepage.h"
 #include "tr_import_csv.h"
+#include "tr_wipe.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -74,7 +75,7 @@ QByteArray ExportKeysToCsv(const TSecretList& keys) {
     }
     QByteArray bytes = out.toUtf8();
     // The text held passwords: leave no copy of it behind.
-    out.fill(u'\0');
+    WipeMemory(out.data(), std::size_t(out.size()) * sizeof(QChar));
     return bytes;
 }
 
@@ -89,8 +90,8 @@ void ExportKeysToCsvFile(const TSecretList& keys, const QString& fileName) {
     try {
         WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {
-        bytes.fill('\0');
+        WipeMemory(bytes.data(), std::size_t(bytes.size()));
         throw;
     }
-    bytes.fill('\0');
+    WipeMemory(bytes.data(), std::size_t(bytes.size()));
 }

@@ -3,7 +3,7 @@
 #include "tr_hotkeys.h"
 #include "tr_portalrequest.h"
 #include "tr_remotekeyboard.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

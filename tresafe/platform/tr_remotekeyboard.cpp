@@ -1,7 +1,7 @@
 #include "tr_remotekeyboard.h"
 
 #include "tr_portalrequest.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
