@@ -13,6 +13,7 @@
 
 #include "tr_errors.h"
 #include "tr_syserror.h"
+#include "tr_wipe.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void ReplaceBackup(const std::string& file, const std::string& backup) {
     } catch (const Exception&) {
         // A backup that cannot be made keeps the previous one; the save goes on.
     }
-    std::fill(bytes.begin(), bytes.end(), '\0');
+    Wipe(bytes);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tr_codepage.h"
 
+#include "tr_wipe.h"
+
 #include <algorithm>
 
 #include <array>
@@ -144,12 +146,12 @@ std::optional<AnsiString> Utf8ToAnsi(std::string_view utf8) {
         char32_t cp;
         // What was converted may be part of a password: it goes with the refusal.
         if (!NextCodePoint(utf8, pos, cp)) {
-            std::fill(out.begin(), out.end(), '\0');
+            Wipe(out);
             return std::nullopt;
         }
         const int b = UnicodeToAnsiChar(cp);
         if (b < 0) {
-            std::fill(out.begin(), out.end(), '\0');
+            Wipe(out);
             return std::nullopt;
         }
         out += static_cast<char>(b);

@@ -37,7 +37,7 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 
 void TMemoryStream::SetSize(std::size_t size) {
     if (size < FData.size()) {
-        std::fill(FData.begin() + static_cast<std::ptrdiff_t>(size), FData.end(), '\0');
+        WipeMemory(FData.data() + size, FData.size() - size);
     }
     FData.resize(size);
     FPosition = std::min(FPosition, size);
