@@ -13,7 +13,7 @@
 #include "tr_document.h"
 #include "tr_filetype.h"
 #include "tr_hotkeyservice.h"
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"

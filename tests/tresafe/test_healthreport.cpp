@@ -1,7 +1,7 @@
 #include "mw_script.h"
 #include "tl_ctrls.h"
 #include "tr_healthjob.h"
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_keylist.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,4 @@
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_dlgframe.h"
 
 #include "tl_ctrls.h"
