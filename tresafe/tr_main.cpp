@@ -13,6 +13,7 @@
 #include "tr_document.h"
 #include "tr_filetype.h"
 #include "tr_hotkeyservice.h"
+#include "tr_dlgsettings.h"
 #include "tr_healthreport.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
@@ -136,6 +137,7 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
                                                           QStringList{defaults})
                         : std::make_unique<TSettingsFile>(options.UserSettingsFile, TtvIniFileOptions(0),
                                                           QStringList{defaults});
+    SetDialogSettings(FUserSettings.get());
     LoadWindowSettings();
 
     ReadSettings();
@@ -163,6 +165,8 @@ TwMain::~TwMain() {
     qApp->removeEventFilter(this);
     if (FSettingsLoaded)
         SaveWindowSettings();
+    if (DialogSettings() == FUserSettings.get())
+        SetDialogSettings(nullptr);
     UnregisterHotKeys();
     ClearClipboardSecret();
     // The panes look at the collection while they go; let them go first.
