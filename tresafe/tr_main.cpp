@@ -18,6 +18,7 @@
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_meter.h"
 #include "tr_pages.h"
 #include "tr_panels.h"
 #include "tr_settings.h"
@@ -138,6 +139,7 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
                         : std::make_unique<TSettingsFile>(options.UserSettingsFile, TtvIniFileOptions(0),
                                                           QStringList{defaults});
     SetDialogSettings(FUserSettings.get());
+    InstallPasswordPromptMeter();
     LoadWindowSettings();
 
     ReadSettings();
