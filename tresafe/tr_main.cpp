@@ -18,6 +18,7 @@
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_manual.h"
 #include "tr_meter.h"
 #include "tr_pages.h"
 #include "tr_panels.h"
@@ -140,6 +141,7 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
                                                           QStringList{defaults});
     SetDialogSettings(FUserSettings.get());
     InstallPasswordPromptMeter();
+    InstallManualKey();
     LoadWindowSettings();
 
     ReadSettings();
