@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <iterator>
 
 // Empty until the program sets it: the dialogs then use the application's title.
@@ -602,6 +603,17 @@ void TwTvMessage::LayoutFields() {
     }
     for (QLabel* label : {txOldPassword, txPassword, txPassword2, txParameter})
         label->resize(left - 8 - 3, label->height());
+    // The length hint stays beside the field when wider labels push the
+    // fields right: they give up the room it needs rather than cover it.
+    if (!txPasswordLimit->isHidden()) {
+        const int hint = txPasswordLimit->fontMetrics().horizontalAdvance(txPasswordLimit->text()) + 2;
+        const int fieldWidth = std::clamp(nbContent->width() - 8 - left - 5 - hint, 80, 121);
+        for (QLineEdit* field : {edOldPassword, edPassword, edPassword2})
+            field->resize(fieldWidth, field->height());
+        const int hintLeft = left + fieldWidth + 5;
+        txPasswordLimit->setGeometry(hintLeft, txPasswordLimit->y(), nbContent->width() - hintLeft,
+                                     txPasswordLimit->height());
+    }
 }
 
 void TwTvMessage::showEvent(QShowEvent* event) {
