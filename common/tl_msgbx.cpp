@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <iterator>
 
 // Empty until the program sets it: the dialogs then use the application's title.
@@ -138,6 +139,14 @@ TMessageBoxHook& Hook() {
     return hook;
 }
 
+TPasswordMeterFactory& MeterFactory() {
+    static TPasswordMeterFactory factory;
+    return factory;
+}
+
+// Height of the row a password meter takes under the new password.
+constexpr int kMeterRowHeight = 20;
+
 QLabel* MakeLabel(QWidget* parent, const QRect& geometry, bool wrap) {
     auto* label = new QLabel(parent);
     label->setGeometry(geometry);
@@ -166,6 +175,10 @@ QPoint PullInside(QPoint topLeft, QSize size, const QRect& area) {
 
 TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
     return std::exchange(Hook(), std::move(hook));
+}
+
+TPasswordMeterFactory SetPasswordMeterFactory(TPasswordMeterFactory factory) {
+    return std::exchange(MeterFactory(), std::move(factory));
 }
 
 TwTvMessage::TwTvMessage(QWidget* owner) : QDialog(owner) {
@@ -474,6 +487,24 @@ void TwTvMessage::SetMaxPasswordLength(int length) {
     edPassword->setAccessibleDescription(FMaxPasswordLength > 0 ? hint : QString());
 }
 
+void TwTvMessage::SetPasswordMeter(QWidget* meter) {
+    if (!meter || FPasswordMeter)
+        return;
+    FPasswordMeter = meter;
+    meter->setParent(edPassword->parentWidget());
+    meter->setGeometry(edPassword->x(), edPassword->y() + edPassword->height() + 2, 241, kMeterRowHeight - 4);
+    meter->show();
+    // The confirmation moves down by one row, and with it everything below.
+    for (QWidget* below : std::initializer_list<QWidget*>{txPassword2, edPassword2})
+        below->move(below->x(), below->y() + kMeterRowHeight);
+    setFixedSize(width(), height() + kMeterRowHeight);
+    pnMessage->resize(pnMessage->width(), pnMessage->height() + kMeterRowHeight);
+    nbContent->resize(nbContent->width(), nbContent->height() + kMeterRowHeight);
+    bvBottomLine->move(bvBottomLine->x(), bvBottomLine->y() + kMeterRowHeight);
+    pnButtons->move(pnButtons->x(), pnButtons->y() + kMeterRowHeight);
+    move(PullInside(pos(), size(), DesktopWorkArea(this)));
+}
+
 bool TwTvMessage::ValidatePassword() {
     if (FMode == mmPassword && CheckExpectedPassword && edPassword->text() != ExpectedPassword) {
         FailCheck("MsgWrongPassword1", Translator->Text("MsgWrongPassword2"), edPassword, false);
@@ -566,11 +597,23 @@ void TwTvMessage::LayoutFields() {
     for (QWidget* field : std::initializer_list<QWidget*>{edOldPassword, edPassword, edPassword2}) {
         field->move(left, field->y());
     }
-    for (QWidget* field : std::initializer_list<QWidget*>{edParameter, cbParameterList}) {
-        field->setGeometry(left, field->y(), 116 + 241 - left, field->height());
+    for (QWidget* field : std::initializer_list<QWidget*>{edParameter, cbParameterList, FPasswordMeter}) {
+        if (field)
+            field->setGeometry(left, field->y(), 116 + 241 - left, field->height());
     }
     for (QLabel* label : {txOldPassword, txPassword, txPassword2, txParameter})
         label->resize(left - 8 - 3, label->height());
+    // The length hint stays beside the field when wider labels push the
+    // fields right: they give up the room it needs rather than cover it.
+    if (!txPasswordLimit->isHidden()) {
+        const int hint = txPasswordLimit->fontMetrics().horizontalAdvance(txPasswordLimit->text()) + 2;
+        const int fieldWidth = std::clamp(nbContent->width() - 8 - left - 5 - hint, 80, 121);
+        for (QLineEdit* field : {edOldPassword, edPassword, edPassword2})
+            field->resize(fieldWidth, field->height());
+        const int hintLeft = left + fieldWidth + 5;
+        txPasswordLimit->setGeometry(hintLeft, txPasswordLimit->y(), nbContent->width() - hintLeft,
+                                     txPasswordLimit->height());
+    }
 }
 
 void TwTvMessage::showEvent(QShowEvent* event) {
@@ -726,6 +769,8 @@ void ShowWrongPasswordBox() {
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,
                     int helpContext, int maxLength) {
     auto box = CreateInputBox(headline, text, mmNewPassword, helpContext);
+    if (MeterFactory())
+        box->SetPasswordMeter(MeterFactory()(box->nbContent, box->edPassword));
     box->MinPasswordLength = minLength;
     box->SetMaxPasswordLength(maxLength);
     if (box->Execute() != mrOk)
@@ -737,6 +782,8 @@ bool NewPasswordBox(const QString& headline, const QString& text, QString& passw
 bool ChangePasswordBox(const QString& headline, const QString& text, const QString& currentPassword,
                        QString& newPassword, int minLength, int helpContext, int maxLength) {
     auto box = CreateInputBox(headline, text, mmChangePassword, helpContext);
+    if (MeterFactory())
+        box->SetPasswordMeter(MeterFactory()(box->nbContent, box->edPassword));
     box->ExpectedPassword = currentPassword;
     box->MinPasswordLength = minLength;
     box->SetMaxPasswordLength(maxLength);

@@ -136,6 +136,10 @@ public:
     // a field of that width would not keep.
     void SetMaxPasswordLength(int length);
     int MaxPasswordLength() const { return FMaxPasswordLength; }
+    // New and change modes: puts the widget under the new password (between it
+    // and the confirmation) and makes the dialog taller by its height.
+    void SetPasswordMeter(QWidget* meter);
+    QWidget* PasswordMeter() const { return FPasswordMeter; }
 
     // The controls, named as in the form.
     QWidget* pnTop;
@@ -174,6 +178,7 @@ protected:
 
 private:
     int FMaxPasswordLength = 0;
+    QWidget* FPasswordMeter = nullptr;
     void AlignButtons();
     void LayoutFields();
     void ButtonClicked(QPushButton* button);
@@ -218,6 +223,13 @@ bool CheckPasswordBox(const QString& headline, const QString& text, const QStrin
 bool InputPasswordBox(const QString& headline, const QString& text, QString& password, int helpContext = 0);
 // The warning a password prompt shows for a wrong entry.
 void ShowWrongPasswordBox();
+// The new and change prompts show, under the new password, a widget the
+// program makes for the field (its strength meter; this library has no
+// estimate of its own). The factory creates it as a child of parent and keeps
+// it told of the field's text. An empty factory shows none. Returns the previous one.
+using TPasswordMeterFactory = std::function<QWidget*(QWidget* parent, QLineEdit* password)>;
+TPasswordMeterFactory SetPasswordMeterFactory(TPasswordMeterFactory factory);
+
 // maxLength: the longest new password (0: no limit); with a limit, blanks at
 // either end are refused too.
 bool NewPasswordBox(const QString& headline, const QString& text, QString& password, int minLength,

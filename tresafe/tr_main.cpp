@@ -13,10 +13,13 @@
 #include "tr_document.h"
 #include "tr_filetype.h"
 #include "tr_hotkeyservice.h"
-#include "tr_hrep.h"
+#include "tr_dlgsettings.h"
+#include "tr_healthreport.h"
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_manual.h"
+#include "tr_meter.h"
 #include "tr_pages.h"
 #include "tr_panels.h"
 #include "tr_settings.h"
@@ -136,6 +139,9 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
                                                           QStringList{defaults})
                         : std::make_unique<TSettingsFile>(options.UserSettingsFile, TtvIniFileOptions(0),
                                                           QStringList{defaults});
+    SetDialogSettings(FUserSettings.get());
+    InstallPasswordPromptMeter();
+    InstallManualKey();
     LoadWindowSettings();
 
     ReadSettings();
@@ -163,6 +169,8 @@ TwMain::~TwMain() {
     qApp->removeEventFilter(this);
     if (FSettingsLoaded)
         SaveWindowSettings();
+    if (DialogSettings() == FUserSettings.get())
+        SetDialogSettings(nullptr);
     UnregisterHotKeys();
     ClearClipboardSecret();
     // The panes look at the collection while they go; let them go first.

@@ -7,11 +7,13 @@
 #include "tr_cattree.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_manual.h"
 #include "tr_panels.h"
 #include "tr_tanlist.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -204,6 +206,8 @@ void TwMain::BuildActions() {
                              "acViewMenuBar", "acViewIconBar", "acViewStatusBar", "acReadOnly"})
         Action(QLatin1String(name))->setCheckable(true);
 
+    AddAction("acHelpManual", help, "&Handbuch", QKeySequence(Qt::Key_F1), -1, "Das Handbuch anzeigen",
+              [this] { ShowManual(QApplication::focusWidget() ? QApplication::focusWidget() : this); });
     QString site = QString::fromLatin1(kMakerHomepage);
     AddAction("acHelpHomepage", help, u'&' + site + QStringLiteral("-Homepage..."), none, 7,
               "Die Homepage aufrufen", [this] { piTresoria->OpenHomepage(); });
@@ -270,7 +274,7 @@ void TwMain::BuildMenus() {
     BuildThemeMenu();
 
     QMenu* helpMenu = menuBar->addMenu(QStringLiteral("&Hilfe"));
-    add(helpMenu, {"acHelpHomepage", "acHelpCheckUpdates", "acHelpAbout"});
+    add(helpMenu, {"acHelpManual", "|", "acHelpHomepage", "acHelpCheckUpdates", "acHelpAbout"});
 
     tbMainMenu = new QToolBar(QStringLiteral("Menü"), this);
     tbMainMenu->setObjectName(QStringLiteral("tbMainMenu"));
@@ -438,7 +442,8 @@ void TwMain::UpdateActions() {
          {"acNewFile",         "acOpenFile",      "acExitApplication", "acSettings",         "acReadOnly",
           "acSortDescription", "acSortLogin",     "acSortPassword",    "acSortURL",          "acSortCreation",
           "acSortExpiration",  "acFilterKeyList", "acFilterKeyClear",  "acViewCategories",   "acViewMenuBar",
-          "acViewIconBar",     "acViewStatusBar", "acHelpHomepage",    "acHelpCheckUpdates", "acHelpAbout"})
+          "acViewIconBar",     "acViewStatusBar", "acHelpHomepage",    "acHelpCheckUpdates", "acHelpAbout",
+          "acHelpManual"})
         SetActionEnabled(name, true);
     UpdateSortChecks();
     UpdateHistoryActions();

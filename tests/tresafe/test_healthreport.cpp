@@ -1,12 +1,16 @@
 #include "mw_script.h"
 #include "tl_ctrls.h"
+#include "tl_ini.h"
+#include "tr_dlgsettings.h"
 #include "tr_healthjob.h"
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_keylist.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -85,6 +89,7 @@ private slots:
     void CancelLeavesNothingBehind();
     void NavigationSelectsTheKeyInASortedFilteredList();
     void ReadOnlyFilesCanBeReported();
+    void OpensWideEnoughAndKeepsItsSize();
 };
 
 void TestHealthReport::ListsEachReasonAndKeepsGroupsTogether() {
@@ -233,6 +238,54 @@ void TestHealthReport::ReadOnlyFilesCanBeReported() {
     PickInReport(*window, "Zugang Werkstatt");
     QCOMPARE(window->SelectedKeyIndex(), 0);
     QVERIFY(!window->Keys().Modified());
+}
+
+void TestHealthReport::OpensWideEnoughAndKeepsItsSize() {
+    QTemporaryDir folder;
+    TIniFile settings(folder.filePath("tresafe.ini"));
+    SetDialogSettings(&settings);
+    TSecretList keys;
+    keys.SetMasterPassword("geheim");
+    keys.Categories() = {"Bank", "Internet"};
+    AddKeys(keys, kKeys);
+    // Opened over a window, as the program opens it.
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QSize chosen;
+    {
+        TwHealthReport report(keys, Today(), &owner);
+        WhenShown([&](TwHealthReport& shown) {
+            QTRY_VERIFY(!shown.Computing());
+            QHeaderView* header = shown.stReport->header();
+            // The columns that say why a key is listed are in sight, and every
+            // reason fits its column.
+            const int visible = shown.stReport->viewport()->width();
+            for (int column : {THealthReportModel::colReason, THealthReportModel::colDate}) {
+                const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+                QVERIFY2(right <= visible, qPrintable(QString("column %1 ends at %2 of %3").arg(column).arg(right).arg(visible)));
+            }
+            for (const QString& reason : Column(shown, THealthReportModel::colReason))
+                QVERIFY2(shown.stReport->fontMetrics().horizontalAdvance(reason) <
+                             header->sectionSize(THealthReportModel::colReason),
+                         qPrintable(reason));
+            // The person makes the window larger and the first column wider.
+            shown.resize(shown.width() - 40, shown.height() + 30);
+            header->resizeSection(THealthReportModel::colDescription, 260);
+            chosen = shown.size();
+        });
+        QCOMPARE(report.Execute(), -1);
+    }
+    QCOMPARE(settings.ReadInteger("HealthReport", "Width", -1), chosen.width());
+    {
+        TwHealthReport again(keys, Today(), &owner);
+        WhenShown([&](TwHealthReport& shown) {
+            QCOMPARE(shown.size(), chosen);
+            QCOMPARE(shown.stReport->header()->sectionSize(THealthReportModel::colDescription), 260);
+        });
+        again.Execute();
+    }
+    SetDialogSettings(nullptr);
 }
 
 QTEST_MAIN(TestHealthReport)

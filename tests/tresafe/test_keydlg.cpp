@@ -110,6 +110,8 @@ private slots:
     void TypingStartsInDescriptionAndTabReadsInOrder();
     void OneTimeCodeFieldHoldsTheRemarksLine();
     void OneTimeCodeFieldChecksAndStores();
+    void MasterPasswordPromptsShowTheMeter_data();
+    void MasterPasswordPromptsShowTheMeter();
 };
 
 void TestKeyDialog::UnchangedOkStoresNothing() {
@@ -651,6 +653,56 @@ void TestKeyDialog::OneTimeCodeFieldChecksAndStores() {
                  c.valid ? "Zeile 1\r\nZeile 2\r\n" + c.stored : std::string("Zeile 1\r\nZeile 2"));
     }
     SetBeepHook(previous);
+}
+
+void TestKeyDialog::MasterPasswordPromptsShowTheMeter_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new file") << int(mmNewPassword);
+    QTest::newRow("change") << int(mmChangePassword);
+    QTest::newRow("open (no meter)") << int(mmPassword);
+}
+
+void TestKeyDialog::MasterPasswordPromptsShowTheMeter() {
+    QFETCH(int, mode);
+    InstallPasswordPromptMeter();
+    QString shownText;
+    bool placed = false, inside = false, hasMeter = false;
+    const TMessageBoxHook previous = SetMessageBoxHook([&](TwTvMessage& box) {
+        auto* meter = box.findChild<TStrengthMeter*>();
+        hasMeter = meter != nullptr;
+        if (meter) {
+            // Under the new password, above the confirmation, inside the window.
+            const QRect field = box.edPassword->geometry(), confirm = box.edPassword2->geometry();
+            const QRect at = meter->geometry();
+            placed = at.top() > field.bottom() && at.bottom() < confirm.top() && at.left() == field.left();
+            const QRect inBox(meter->mapTo(&box, QPoint(0, 0)), meter->size());
+            inside = box.rect().contains(inBox) &&
+                     box.pnButtons->geometry().bottom() < box.height() &&
+                     box.edPassword2->mapTo(&box, QPoint(0, box.edPassword2->height())).y() <
+                         box.pnButtons->y();
+            QTest::keyClicks(box.edPassword, "Fahrrad-Keller");
+            shownText = meter->Text();
+            QCOMPARE(meter->accessibleName(), QString("Passwortstärke"));
+        }
+        box.reject();
+    });
+    QString password;
+    if (mode == mmNewPassword)
+        NewPasswordBox("Neue Datei", "Masterpasswort festlegen", password, 4, 0, 40);
+    else if (mode == mmChangePassword)
+        ChangePasswordBox("Masterpasswort", "Neues Masterpasswort", "alt", password, 4, 0, 40);
+    else
+        CheckPasswordBox("Datei öffnen", "Masterpasswort", "geheim");
+    SetMessageBoxHook(previous);
+    QCOMPARE(hasMeter, mode != mmPassword);
+    if (mode == mmPassword)
+        return;
+    QVERIFY(placed);
+    QVERIFY(inside);
+    // The key dialog's meter, with its words for the same password.
+    TStrengthMeter same;
+    same.SetPassword("Fahrrad-Keller");
+    QCOMPARE(shownText, same.Text());
 }
 
 QTEST_MAIN(TestKeyDialog)

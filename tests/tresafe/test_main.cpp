@@ -29,6 +29,7 @@ const QStringList kAlwaysEnabled = {
     "acSortLogin",     "acSortPassword",   "acSortURL",          "acSortCreation", "acSortExpiration",
     "acFilterKeyList", "acFilterKeyClear", "acViewCategories",   "acViewMenuBar",  "acViewIconBar",
     "acViewStatusBar", "acHelpHomepage",   "acHelpCheckUpdates", "acHelpAbout",    "acSettings",
+    "acHelpManual",
 };
 
 QStringList EnabledActions(TwMain& window) {

@@ -1,3 +1,6 @@
+#include "tl_ini.h"
+#include "tr_dlgsettings.h"
+#include "tr_meter.h"
 #include "tr_pwgen.h"
 
 #include <QApplication>
@@ -6,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -38,6 +42,9 @@ private slots:
     void DialogOpensWithPasswordAndRegenerates();
     void DialogTakesLengthAndOptions();
     void DialogLengthEndsAtTheCallersField();
+    void StartsStrongAndRemembersTheLastChoice();
+    void LengthTakesTwoDigitsTypedOneByOne_data();
+    void LengthTakesTwoDigitsTypedOneByOne();
 };
 
 void TestPwgen::PropertiesOverManyDraws_data() {
@@ -136,9 +143,8 @@ void TestPwgen::DialogOpensWithPasswordAndRegenerates() {
         dialog.findChild<QPushButton*>("btCancel")->click();
     });
     QVERIFY(!dialog.Execute());
-    QCOMPARE(shown.size(), 6);
-    for (QChar c : shown)
-        QVERIFY(IsUpper(c));
+    QCOMPARE(shown.size(), 16);
+    QVERIFY(IsUpper(shown[0]));
     QCOMPARE(regenerated.size(), std::size_t(5));
 }
 
@@ -149,6 +155,7 @@ void TestPwgen::DialogTakesLengthAndOptions() {
         length->setValue(12);
         dialog.findChild<QCheckBox*>("cbDigits")->setChecked(true);
         dialog.findChild<QCheckBox*>("cbSpecial")->setChecked(true);
+        dialog.findChild<QCheckBox*>("cbSmall")->setChecked(false);
         dialog.findChild<QPushButton*>("btGenerate")->click();
         dialog.findChild<QPushButton*>("btOk")->click();
     });
@@ -164,7 +171,7 @@ void TestPwgen::DialogTakesLengthAndOptions() {
 void TestPwgen::DialogLengthEndsAtTheCallersField() {
     TwGeneratePassword wide, narrow(nullptr, 40);
     QCOMPARE(wide.findChild<QSpinBox*>("edLength")->maximum(), 64);
-    QCOMPARE(wide.findChild<QSpinBox*>("edLength")->value(), 6);
+    QCOMPARE(wide.findChild<QSpinBox*>("edLength")->value(), 16);
     auto* length = narrow.findChild<QSpinBox*>("edLength");
     QCOMPARE(length->maximum(), 40);
     length->setValue(64);
@@ -177,6 +184,99 @@ void TestPwgen::DialogLengthEndsAtTheCallersField() {
     const QString shown = meter->findChild<QLabel*>("txStrength")->text();
     QVERIFY2(shown.startsWith("sehr stark ("), qPrintable(shown));
     QVERIFY(!shown.contains(narrow.GetPassword()));
+}
+
+void TestPwgen::StartsStrongAndRemembersTheLastChoice() {
+    QTemporaryDir folder;
+    TIniFile settings(folder.filePath("tresafe.ini"));
+    SetDialogSettings(&settings);
+    struct TChoice {
+        int Length;
+        bool Digits, Special, Small;
+        bool operator==(const TChoice&) const = default;
+    };
+    auto choiceOf = [](TwGeneratePassword& dialog) {
+        return TChoice{dialog.findChild<QSpinBox*>("edLength")->value(),
+                       dialog.findChild<QCheckBox*>("cbDigits")->isChecked(),
+                       dialog.findChild<QCheckBox*>("cbSpecial")->isChecked(),
+                       dialog.findChild<QCheckBox*>("cbSmall")->isChecked()};
+    };
+    // A person uses the generator: sets a choice, then ends with Ok or Abbrechen.
+    auto use = [&](TChoice set, bool ok) -> std::pair<TChoice, QString> {
+        TwGeneratePassword dialog(nullptr, 40);
+        TChoice found{};
+        QString password;
+        QTimer::singleShot(0, [&] {
+            found = choiceOf(dialog);
+            password = dialog.GetPassword();
+            dialog.findChild<QSpinBox*>("edLength")->setValue(set.Length);
+            dialog.findChild<QCheckBox*>("cbDigits")->setChecked(set.Digits);
+            dialog.findChild<QCheckBox*>("cbSpecial")->setChecked(set.Special);
+            dialog.findChild<QCheckBox*>("cbSmall")->setChecked(set.Small);
+            dialog.Generate();
+            dialog.findChild<QPushButton*>(ok ? "btOk" : "btCancel")->click();
+        });
+        if (dialog.Execute() != ok)
+            QTest::qFail("the dialog did not end as its button says", __FILE__, __LINE__);
+        return {found, password};
+    };
+    // The first suggestion is strong on its own: 16 letters of both cases and digits.
+    const auto [first, password] = use({24, false, true, true}, true);
+    QVERIFY((first == TChoice{16, true, false, true}));
+    QCOMPARE(password.size(), 16);
+    QVERIFY(std::any_of(password.begin(), password.end(), IsDigit));
+    TStrengthMeter meter;
+    meter.SetPassword(password);
+    QVERIFY2(meter.Bits() >= 65, qPrintable(meter.Text()));
+    // Ok keeps the choice; Abbrechen leaves it as it was.
+    QVERIFY((use({8, true, false, false}, false).first == TChoice{24, false, true, true}));
+    QVERIFY((use({8, true, false, false}, true).first == TChoice{24, false, true, true}));
+    QVERIFY((use({8, true, false, false}, true).first == TChoice{8, true, false, false}));
+    // A length kept by a dialog that allowed more fits the narrower one.
+    settings.WriteInteger("PasswordGenerator", "Length", 64);
+    QCOMPARE(use({8, true, false, false}, false).first.Length, 40);
+    SetDialogSettings(nullptr);
+}
+
+void TestPwgen::LengthTakesTwoDigitsTypedOneByOne_data() {
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("length");
+    QTest::newRow("64 of 64") << 64 << "64" << 64;
+    QTest::newRow("99 beyond 64") << 64 << "99" << 64;
+    QTest::newRow("64 beyond the key file's 40") << 40 << "64" << 40;
+    QTest::newRow("40 of 40") << 40 << "40" << 40;
+    QTest::newRow("12") << 40 << "12" << 12;
+    QTest::newRow("one digit below the minimum") << 64 << "2" << 3;
+}
+
+void TestPwgen::LengthTakesTwoDigitsTypedOneByOne() {
+    QFETCH(int, maximum);
+    QFETCH(QString, typed);
+    QFETCH(int, length);
+    TwGeneratePassword dialog(nullptr, maximum);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* field = dialog.findChild<QSpinBox*>("edLength");
+    field->setFocus();
+    // As a person types over the old value: select it, then one key per digit.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    // Leaving the field brings the number into the range.
+    dialog.findChild<QPushButton*>("btGenerate")->setFocus();
+    QCOMPARE(field->value(), length);
+    QCOMPARE(field->text(), QString::number(length));
+    dialog.findChild<QPushButton*>("btGenerate")->click();
+    QCOMPARE(dialog.GetPassword().size(), length);
+    // Generating while the field still holds the typed number uses the bound too.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    dialog.Generate();
+    QCOMPARE(dialog.GetPassword().size(), length);
+    QCOMPARE(field->value(), length);
 }
 
 QTEST_MAIN(TestPwgen)

@@ -2,7 +2,7 @@
 // texts may be cut off or lie outside the window.
 #include "../common/screens_check.h"
 #include "mw_script.h"
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_opt.h"
 #include "tr_pwgen.h"
 #include "tr_strings.h"

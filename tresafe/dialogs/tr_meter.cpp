@@ -1,10 +1,12 @@
 #include "tr_meter.h"
 
+#include "tl_msgbx.h"
 #include "tr_wipe_qt.h"
 #include "tr_strength.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 
 #include <cmath>
@@ -58,4 +60,13 @@ QString TStrengthMeter::Text() const {
 
 int TStrengthMeter::Value() const {
     return static_cast<int>(std::lround(std::min<double>(FBits, kFullBits)));
+}
+
+void InstallPasswordPromptMeter() {
+    SetPasswordMeterFactory([](QWidget* parent, QLineEdit* password) -> QWidget* {
+        auto* meter = new TStrengthMeter(parent);
+        meter->setObjectName(QStringLiteral("pnStrength"));
+        QObject::connect(password, &QLineEdit::textChanged, meter, &TStrengthMeter::SetPassword);
+        return meter;
+    });
 }

@@ -26,3 +26,7 @@ private:
     QLabel* FLabel;
     double FBits = -1;
 };
+
+// Makes the common library's new and change master password prompts show this
+// meter under the new password (the key dialog and the generator show it too).
+void InstallPasswordPromptMeter();

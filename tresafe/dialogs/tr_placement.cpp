@@ -27,7 +27,10 @@ void PlaceDialog(QWidget* dialog, QWidget* owner) {
     QScreen* screen = ownerWindow->screen();
     if (!screen)
         return;
-    dialog->adjustSize();
+    // A dialog that chose its size (a stored one, or one its columns need)
+    // keeps it; the others get the size their layout asks for.
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
     const QSize frame = dialog->frameGeometry().size();
     dialog->move(DialogPosition(ownerWindow->frameGeometry().topLeft(), frame, screen->availableGeometry()));
 }

@@ -14,4 +14,5 @@ class QWidget;
 QPoint DialogPosition(QPoint ownerTopLeft, QSize dialogSize, const QRect& workArea);
 
 // Moves the dialog there. A dialog without an owner window keeps its position.
+// A dialog not yet resized by its code gets its layout's size first.
 void PlaceDialog(QWidget* dialog, QWidget* owner);

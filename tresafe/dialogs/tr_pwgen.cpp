@@ -1,6 +1,8 @@
 #include "tr_pwgen.h"
 #include "tr_dlgframe.h"
 
+#include "tl_ini.h"
+#include "tr_dlgsettings.h"
 #include "tr_meter.h"
 #include "tr_placement.h"
 #include "tr_wipe.h"
@@ -32,6 +34,44 @@ constexpr int kDigitFirst = 52, kDigitLast = 61;
 constexpr int kSpecialFirst = 62, kSpecialLast = 71;
 constexpr int kLettersLast = 51;
 constexpr int kMinLength = 3;
+
+// The person's last choice, kept in the user settings.
+const QString kSection = QStringLiteral("PasswordGenerator");
+const QString kKeyLength = QStringLiteral("Length");
+const QString kKeyDigits = QStringLiteral("Digits");
+const QString kKeySpecial = QStringLiteral("Special");
+const QString kKeySmall = QStringLiteral("Small");
+// A first suggestion that is strong on its own: 16 letters of both cases and digits.
+constexpr int kDefaultLength = 16;
+
+// A length field that takes a two-digit number typed digit by digit: a
+// number above the maximum is kept while typing (a plain spin box drops the
+// second digit, so "64" became 6 where 40 is the most) and is brought to the
+// nearest bound when the field is left or a password is generated.
+class TLengthSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        bool number = false;
+        input.toInt(&number);
+        const bool digitsOnly = std::all_of(input.begin(), input.end(), [](QChar c) { return c.isDigit(); });
+        return number && digitsOnly && input.size() <= 2 ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    // Called when the field is left with a number outside the range.
+    void fixup(QString& input) const override {
+        bool number = false;
+        const int value = input.toInt(&number);
+        if (number)
+            input = QString::number(std::clamp(value, minimum(), maximum()));
+        else
+            QSpinBox::fixup(input);
+    }
+};
 
 } // namespace
 
@@ -124,19 +164,23 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner, int maxLength) : QDialog(
     QWidget* top = CreateHeadlineBand(
         this, "Bestimmen Sie die Optionen des gewünschten Passwortes und wählen Sie \"Generieren\".");
 
-    edLength = new QSpinBox(this);
+    edLength = new TLengthSpinBox(this);
     edLength->setObjectName("edLength");
+    edLength->setAccessibleName(QStringLiteral("Länge"));
     edLength->setRange(kMinLength, std::clamp(maxLength, kMinLength, kMaxPasswordLength));
-    edLength->setValue(6);
+    edLength->setValue(ReadDialogInteger(kSection, kKeyLength, kDefaultLength));
     edLength->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     edLength->findChild<QLineEdit*>()->setMaxLength(2);
 
     cbDigits = new QCheckBox("&Ziffern", this);
     cbDigits->setObjectName("cbDigits");
+    cbDigits->setChecked(ReadDialogBool(kSection, kKeyDigits, true));
     cbSpecial = new QCheckBox("&Sonderzeichen", this);
     cbSpecial->setObjectName("cbSpecial");
+    cbSpecial->setChecked(ReadDialogBool(kSection, kKeySpecial, false));
     cbSmall = new QCheckBox("&Kleinbuchstaben", this);
     cbSmall->setObjectName("cbSmall");
+    cbSmall->setChecked(ReadDialogBool(kSection, kKeySmall, true));
     auto* options = new QVBoxLayout;
     options->addWidget(cbDigits);
     options->addWidget(cbSpecial);
@@ -178,17 +222,37 @@ TwGeneratePassword::TwGeneratePassword(QWidget* owner, int maxLength) : QDialog(
 
     connect(edPassword, &QLineEdit::textChanged, pnStrength, &TStrengthMeter::SetPassword);
     connect(btGenerate, &QPushButton::clicked, this, &TwGeneratePassword::Generate);
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        StoreChoice();
+        accept();
+    });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TwGeneratePassword::Length() const {
     bool ok = false;
     const int value = edLength->findChild<QLineEdit*>()->text().trimmed().toInt(&ok);
-    return ok ? value : kMinLength;
+    return ok ? std::clamp(value, edLength->minimum(), edLength->maximum()) : kMinLength;
+}
+
+void TwGeneratePassword::StoreChoice() {
+    if (!DialogSettings())
+        return;
+    DialogSettings()->BeginUpdate();
+    WriteDialogInteger(kSection, kKeyLength, Length());
+    WriteDialogBool(kSection, kKeyDigits, cbDigits->isChecked());
+    WriteDialogBool(kSection, kKeySpecial, cbSpecial->isChecked());
+    WriteDialogBool(kSection, kKeySmall, cbSmall->isChecked());
+    try {
+        DialogSettings()->EndUpdate();
+    } catch (const EIniFileException&) {
+    }
 }
 
 void TwGeneratePassword::Generate() {
+    // A number typed beyond a bound is shown as the length that is used.
+    if (Length() != edLength->value() || edLength->text() != QString::number(Length()))
+        edLength->setValue(Length());
     edPassword->setText(
         GeneratePassword(Length(), cbDigits->isChecked(), cbSpecial->isChecked(), cbSmall->isChecked()));
 }

@@ -50,8 +50,8 @@ public:
     bool Execute();
     QString GetPassword() const;
 
-    // The length the generator gets: the number in the spin field's text, or
-    // the minimum 3 when the text is no number.
+    // The length the generator gets: the number in the spin field's text,
+    // brought into the field's range, or the minimum 3 when the text is no number.
     int Length() const;
     void Generate();
 
@@ -59,6 +59,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Length and options of an accepted password become the next start values.
+    void StoreChoice();
+
     QWidget* FOwner;
     QSpinBox* edLength;
     QCheckBox* cbDigits;

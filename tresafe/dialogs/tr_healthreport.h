@@ -89,6 +89,8 @@ public:
     THealthJob& Job() { return *FJob; }
 
 public slots:
+    // Both keep the window's size and column widths for the next time.
+    void done(int result) override;
     void reject() override;
 
 protected:

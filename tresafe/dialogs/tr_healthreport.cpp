@@ -1,11 +1,12 @@
-#include "tr_hrep.h"
+#include "tr_healthreport.h"
 #include "tr_dlgframe.h"
 
 #include "tl_ctrls.h"
 #include "tr_health.h"
+#include "tr_dlgsettings.h"
 #include "tr_healthjob.h"
-#include "tr_text.h"
 #include "tr_placement.h"
+#include "tr_text.h"
 #include "tr_strength.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kProgressInterval = 50; // ms
+// Section of the user settings that keeps the window's size and columns.
+const QString kSection = QStringLiteral("HealthReport");
 
 QString ReasonText(const THealthFinding& finding) {
     switch (finding.Reason) {
@@ -176,11 +180,23 @@ TwHealthReport::TwHealthReport(const TSecretList& keys, TDateTime today, QWidget
     stReport->setModel(FSortModel);
     stReport->setSortingEnabled(true);
     stReport->sortByColumn(THealthReportModel::colReason, Qt::AscendingOrder);
-    stReport->header()->setStretchLastSection(false);
-    stReport->header()->setSectionResizeMode(THealthReportModel::colReason, QHeaderView::Stretch);
+    // Every column can be widened by the person; the last one takes what is left.
+    QHeaderView* header = stReport->header();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics metrics = stReport->fontMetrics();
+    const int padding = 2 * metrics.averageCharWidth() + 8;
     stReport->setColumnWidth(THealthReportModel::colDescription, 200);
     stReport->setColumnWidth(THealthReportModel::colCategory, 120);
-    stReport->setColumnWidth(THealthReportModel::colDate, 90);
+    // Wide enough for the longest reason and a date, so that nothing that
+    // says why a key is listed starts out of sight.
+    stReport->setColumnWidth(
+        THealthReportModel::colReason,
+        metrics.horizontalAdvance(QStringLiteral("mehrfach verwendet (Gruppe 999, 99 Schlüssel)")) + padding);
+    stReport->setColumnWidth(THealthReportModel::colDate,
+                             std::max(metrics.horizontalAdvance(QStringLiteral("88.88.8888")),
+                                      header->fontMetrics().horizontalAdvance(QStringLiteral("Datum"))) +
+                                 padding);
     stReport->installEventFilter(this);
     connect(stReport, &QTreeView::doubleClicked, this, &TwHealthReport::Pick);
 
@@ -202,7 +218,12 @@ TwHealthReport::TwHealthReport(const TSecretList& keys, TDateTime today, QWidget
     body->addWidget(stReport, 1);
     body->addLayout(buttons);
     layout->addLayout(body, 1);
-    resize(620, 420);
+    int columns = 0;
+    for (int column = 0; column < THealthReportModel::colCount; ++column)
+        columns += stReport->columnWidth(column);
+    const int frame = 2 * stReport->frameWidth() + stReport->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    RestoreDialogSize(this, kSection, QSize(columns + frame + 16, 420));
+    RestoreColumnWidths(header, kSection);
 
     FProgressTimer = new QTimer(this);
     FProgressTimer->setInterval(kProgressInterval);
@@ -267,6 +288,12 @@ void TwHealthReport::Pick(const QModelIndex& index) {
         return;
     FPickedKey = index.data(THealthReportModel::KeyRole).toInt();
     accept();
+}
+
+void TwHealthReport::done(int result) {
+    StoreDialogSize(this, kSection);
+    StoreColumnWidths(stReport->header(), kSection);
+    QDialog::done(result);
 }
 
 void TwHealthReport::reject() {
