@@ -292,6 +292,8 @@ void TwOptions::BuildKeyboardPage() {
                    TShortcutEdit*& edit, QLabel*& label) {
         edit = new TShortcutEdit;
         edit->setObjectName(QLatin1String(editName));
+        // An empty field switches that one shortcut off; say so where it shows.
+        edit->setPlaceholderText(QStringLiteral("keine"));
         label = Buddy(QString::fromUtf8(caption), edit, labelName);
         grid->addWidget(label, line, 0);
         grid->addWidget(edit, line, 1);
