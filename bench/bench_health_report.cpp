@@ -65,7 +65,8 @@ void BM_HealthReport(benchmark::State& state) {
 // Arguments: 0 = full search, 1 = early stop; shortest and longest password.
 void BM_WeakCheck(benchmark::State& state) {
     std::mt19937 random(4711);
-    std::uniform_int_distribution<int> length(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    std::uniform_int_distribution<int> length(static_cast<int>(state.range(1)),
+                                              static_cast<int>(state.range(2)));
     std::vector<std::string> passwords;
     for (int i = 0; i < 2000; ++i)
         passwords.push_back(RandomPassword(random, length(random)));
@@ -74,7 +75,8 @@ void BM_WeakCheck(benchmark::State& state) {
     for (auto _ : state) {
         weak = 0;
         for (const std::string& password : passwords)
-            weak += early ? WeakPasswordBitsUtf8(password).has_value() : PasswordBitsUtf8(password.c_str()) < kWeakBits;
+            weak += early ? WeakPasswordBitsUtf8(password).has_value()
+                          : PasswordBitsUtf8(password.c_str()) < kWeakBits;
     }
     state.counters["weak"] = weak;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(passwords.size()));

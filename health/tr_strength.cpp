@@ -43,8 +43,8 @@ double BruteBitsPerByte(std::string_view text) {
         else
             other = true;
     }
-    const int cardinality = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (other ? 33 : 0) +
-                            (high ? 100 : 0);
+    const int cardinality =
+        (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (other ? 33 : 0) + (high ? 100 : 0);
     return cardinality > 0 ? std::log2(double(cardinality)) : 0;
 }
 

@@ -15,10 +15,9 @@
 namespace {
 
 // What the desktop shows beside a shortcut it lists.
-const char* const kHotKeyDescriptions[kHotKeyCount] = {"Login/User-ID des gewählten Schlüssels einfügen",
-                                                       "Passwort des gewählten Schlüssels einfügen",
-                                                       "Referenz-Nr. des gewählten Schlüssels einfügen",
-                                                       "Einmalcode des gewählten Schlüssels einfügen"};
+const char* const kHotKeyDescriptions[kHotKeyCount] = {
+    "Login/User-ID des gewählten Schlüssels einfügen", "Passwort des gewählten Schlüssels einfügen",
+    "Referenz-Nr. des gewählten Schlüssels einfügen", "Einmalcode des gewählten Schlüssels einfügen"};
 
 } // namespace
 

@@ -68,7 +68,8 @@ TEST(Strength, EarlyStopAgreesWithTheFullSearch) {
     for (const auto& c : cases) {
         const double full = PasswordBitsUtf8(c.Password);
         EXPECT_EQ(WeakCheckStopsEarly(c.Password), c.StopsEarly) << c.Password;
-        EXPECT_EQ(WeakPasswordBitsUtf8(c.Password).has_value(), full < kWeakBits) << c.Password << ": " << full;
+        EXPECT_EQ(WeakPasswordBitsUtf8(c.Password).has_value(), full < kWeakBits)
+            << c.Password << ": " << full;
         // A weak password carries the full estimate.
         if (full < kWeakBits) {
             EXPECT_DOUBLE_EQ(*WeakPasswordBitsUtf8(c.Password), full) << c.Password;
@@ -81,11 +82,11 @@ TEST(Strength, EarlyStopAgreesWithTheFullSearch) {
     // Many generated passwords of 21 to 40 characters: random ones from
     // alphabets of one to four classes, and ones built from words and digits.
     std::mt19937 random(2026);
-    const char* const alphabets[] = {"abcdefghijklmnopqrstuvwxyz", "0123456789",
-                                     "abcdefghijklmnopqrstuvwxyz0123456789",
-                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*.:()/%&+"};
-    const char* const words[] = {"sommer", "Passwort", "hallo", "123", "2019", "qwertz", "abc", "!", "Liebe",
-                                 "schatz", "dragon", "master", "0000", "asdf", "Berlin"};
+    const char* const alphabets[] = {
+        "abcdefghijklmnopqrstuvwxyz", "0123456789", "abcdefghijklmnopqrstuvwxyz0123456789",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*.:()/%&+"};
+    const char* const words[] = {"sommer", "Passwort", "hallo",  "123",    "2019", "qwertz", "abc",   "!",
+                                 "Liebe",  "schatz",   "dragon", "master", "0000", "asdf",   "Berlin"};
     int early = 0, weak = 0;
     for (int i = 0; i < 600; ++i) {
         std::string text;

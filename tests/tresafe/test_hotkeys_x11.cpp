@@ -14,11 +14,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTabWidget>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,7 +39,8 @@ protected:
         if (event->key() == Qt::Key_V && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
             std::printf("text:%s\n", qPrintable(QGuiApplication::clipboard()->text()));
         // The modifiers of our shortcut reach it as the person presses them.
-        else if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift && event->key() != Qt::Key_Alt)
+        else if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift &&
+                 event->key() != Qt::Key_Alt)
             std::printf("key:%s\n", qPrintable(QKeySequence(event->keyCombination()).toString()));
         std::fflush(stdout);
     }
@@ -146,9 +147,9 @@ struct TXterm {
         if (!Process.waitForStarted())
             return false;
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                                 QStringLiteral("XTerm")});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--class"), QStringLiteral("XTerm")});
         if (!search.waitForFinished(10000))
             return false;
         Window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
@@ -157,8 +158,9 @@ struct TXterm {
         return !Window.isEmpty() &&
                QProcess::execute(QStringLiteral("xdotool"),
                                  {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window}) == 0 &&
-               QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                             Window, QStringLiteral("20"), QStringLiteral("20")}) == 0;
+               QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("--window"), Window,
+                                  QStringLiteral("20"), QStringLiteral("20")}) == 0;
     }
     QString Line() const {
         QFile file(File());

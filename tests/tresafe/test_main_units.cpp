@@ -297,14 +297,15 @@ void TestMainUnits::terminalPasteKeys_data() {
     QTest::newRow("gnome-terminal") << QByteArray("gnome-terminal-server") << QByteArray("Gnome-terminal")
                                     << ctrlShiftV;
     QTest::newRow("konsole") << QByteArray("konsole") << QByteArray("konsole") << ctrlShiftV;
-    QTest::newRow("xfce4-terminal") << QByteArray("xfce4-terminal") << QByteArray("Xfce4-terminal") << ctrlShiftV;
+    QTest::newRow("xfce4-terminal") << QByteArray("xfce4-terminal") << QByteArray("Xfce4-terminal")
+                                    << ctrlShiftV;
     QTest::newRow("alacritty") << QByteArray("Alacritty") << QByteArray("Alacritty") << ctrlShiftV;
     QTest::newRow("wezterm") << QByteArray("org.wezfurlong.wezterm") << QByteArray("org.wezfurlong.wezterm")
                              << ctrlShiftV;
     QTest::newRow("kitty") << QByteArray("kitty") << QByteArray("kitty") << ctrlShiftV;
     QTest::newRow("browser") << QByteArray("Navigator") << QByteArray("firefox") << ctrlV;
-    QTest::newRow("editor named like a terminal's prefix") << QByteArray("stedit") << QByteArray("Stedit")
-                                                           << ctrlV;
+    QTest::newRow("editor named like a terminal's prefix")
+        << QByteArray("stedit") << QByteArray("Stedit") << ctrlV;
     QTest::newRow("no WM_CLASS") << QByteArray() << QByteArray() << ctrlV;
 }
 

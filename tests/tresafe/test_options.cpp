@@ -216,7 +216,7 @@ void TestOptions::shortcutsOthersNeedOrTwiceRefused_data() {
            "Tastenkombination kann nur einen Befehl auslösen.";
     // The one-time code's shortcut, off by default, follows the same rules.
     QTest::newRow("Einmalcode: Strg+V") << "edOtpShortcut" << int(Qt::Key_V) << int(Qt::ControlModifier)
-                                         << othersNeed("Strg+V", "Einmalcode");
+                                        << othersNeed("Strg+V", "Einmalcode");
     QTest::newRow("Einmalcode: same as Passwort")
         << "edOtpShortcut" << int(Qt::Key_P) << int(Qt::ControlModifier | Qt::AltModifier)
         << "Die Tastenkombination \"Strg+Alt+P\" ist für \"Passwort\" und \"Einmalcode\" gewählt. Jede "
@@ -389,10 +389,11 @@ void TestOptions::storesEveryValueAndRegistersAnew() {
     const TIniFile user(host.User.FileName());
     const TIniFile program(host.Program.FileName());
     const QStringList userValues = user.ReadSectionValues("Options");
-    QCOMPARE(userValues, (QStringList{"RegisterFiles=1", "DoubleClickAction=2", "CurrencySymbol=", "MRUItems=9",
-                                      "Theme=" + QStyleFactory::keys().value(0), "Shortcuts=1", "LoginShortcut=",
-                                      "PasswordShortcut=Strg+Alt+K", "ReferenceShortcut=Strg+Alt+R",
-                                      "OtpShortcut=Strg+Alt+O", "ClipboardSeconds=0"}));
+    QCOMPARE(userValues,
+             (QStringList{"RegisterFiles=1", "DoubleClickAction=2", "CurrencySymbol=", "MRUItems=9",
+                          "Theme=" + QStyleFactory::keys().value(0), "Shortcuts=1",
+                          "LoginShortcut=", "PasswordShortcut=Strg+Alt+K", "ReferenceShortcut=Strg+Alt+R",
+                          "OtpShortcut=Strg+Alt+O", "ClipboardSeconds=0"}));
     QCOMPARE(program.ReadSectionValues("Options"), (QStringList{"BackupFiles=1", "NetworkLock=1", "SealedFormat=0"}));
     QCOMPARE(program.ReadSectionValues("Security"), (QStringList{"CloseInactiveFiles=5", "SaveInactiveFiles=1"}));
     // The window's list and theme change in order, and the shortcuts are
@@ -427,8 +428,8 @@ void TestOptions::dependencyRules() {
     TFakeSettingsHost host(dir);
     TwOptions dialog(host, nullptr);
     dialog.LoadSettings();
-    QList<QWidget*> shortcutControls = {dialog.txLoginShortcut,    dialog.edLoginShortcut,
-                                        dialog.txPasswordShortcut, dialog.edPasswordShortcut,
+    QList<QWidget*> shortcutControls = {dialog.txLoginShortcut,     dialog.edLoginShortcut,
+                                        dialog.txPasswordShortcut,  dialog.edPasswordShortcut,
                                         dialog.txReferenceShortcut, dialog.edReferenceShortCut,
                                         dialog.txOtpShortcut,       dialog.edOtpShortcut};
     for (QWidget* control : shortcutControls)

@@ -323,9 +323,9 @@ void TwOptions::ApplyTimerRule() {
 
 void TwOptions::ApplyShortcutRule() {
     const bool on = cbSystemShortcuts->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{txLoginShortcut, edLoginShortcut, txPasswordShortcut,
-                                                            edPasswordShortcut, txReferenceShortcut,
-                                                            edReferenceShortCut, txOtpShortcut, edOtpShortcut})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             txLoginShortcut, edLoginShortcut, txPasswordShortcut, edPasswordShortcut, txReferenceShortcut,
+             edReferenceShortCut, txOtpShortcut, edOtpShortcut})
         control->setEnabled(on);
 }
 
@@ -355,7 +355,8 @@ void TwOptions::LoadSettings() {
     cbTbxTheme->setCurrentIndex(cbTbxTheme->findText(QApplication::style()->name(), Qt::MatchFixedString));
 
     cbSystemShortcuts->setChecked(user.ReadBool(kSectionOptions, kKeyShortcuts, false));
-    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut, edOtpShortcut};
+    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                          edOtpShortcut};
     for (int i = 0; i < kHotKeyCount; ++i)
         edits[i]->setText(user.ReadString(kSectionOptions, QLatin1String(kHotKeySettings[i].Key),
                                           QLatin1String(kHotKeySettings[i].DefaultText)));
@@ -388,7 +389,8 @@ void TwOptions::WriteValues() {
     if (cbTbxTheme->currentIndex() >= 0)
         FHost.ActivateTheme(cbTbxTheme->currentText(), true);
     user.WriteBool(kSectionOptions, kKeyShortcuts, cbSystemShortcuts->isChecked());
-    const TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut, edOtpShortcut};
+    const TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                                edOtpShortcut};
     for (int i = 0; i < kHotKeyCount; ++i)
         user.WriteString(kSectionOptions, QLatin1String(kHotKeySettings[i].Key), edits[i]->text());
     user.WriteInteger(kSectionOptions, kKeyClipboardSeconds, edClipboardSeconds->value());
@@ -462,7 +464,8 @@ bool TwOptions::EditSettings() {
 bool TwOptions::CheckShortcuts() {
     if (!cbSystemShortcuts->isChecked())
         return true;
-    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut, edOtpShortcut};
+    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                          edOtpShortcut};
     QString problem;
     TShortcutEdit* field = nullptr;
     for (int i = 0; i < kHotKeyCount && !field; ++i) {

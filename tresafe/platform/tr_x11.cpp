@@ -101,7 +101,8 @@ namespace {
 
 QByteArrayList ReadWindowClass(xcb_connection_t* connection, quint32 window) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        nullptr);
     QByteArrayList names;
     if (reply && reply->format == 8 && xcb_get_property_value_length(reply) > 0) {
         const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),

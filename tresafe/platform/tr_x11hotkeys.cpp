@@ -39,7 +39,8 @@ void TX11HotKeyService::Deliver(quint32 id, THotKeyDelivery delivery) {
         offer = std::move(delivery.OfferSelection);
     FPaste->Paste(
         FGrabs->KeyCodeOf(id),
-        [clear = std::move(delivery.ClearCopy), clearSelection = std::move(delivery.ClearSelection)](bool accepted) {
+        [clear = std::move(delivery.ClearCopy),
+         clearSelection = std::move(delivery.ClearSelection)](bool accepted) {
             if (clearSelection)
                 clearSelection();
             if (accepted && clear)
