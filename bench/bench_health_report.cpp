@@ -1,12 +1,17 @@
 // The password health check of a full key file (65535 keys) on two threads:
-// the report must be ready within three seconds on a two-core machine.
+// the report must be ready within three seconds on a two-core machine. Beside
+// it, the question the report asks of each password ("weak?") on one thread,
+// answered by the full search and with the early stop for long passwords.
 #include "tr_health.h"
+#include "tr_strength.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +62,34 @@ void BM_HealthReport(benchmark::State& state) {
     state.counters["listed"] = listed;
 }
 
+// Arguments: 0 = full search, 1 = early stop; shortest and longest password.
+void BM_WeakCheck(benchmark::State& state) {
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> length(static_cast<int>(state.range(1)),
+                                              static_cast<int>(state.range(2)));
+    std::vector<std::string> passwords;
+    for (int i = 0; i < 2000; ++i)
+        passwords.push_back(RandomPassword(random, length(random)));
+    const bool early = state.range(0) == 1;
+    int weak = 0;
+    for (auto _ : state) {
+        weak = 0;
+        for (const std::string& password : passwords)
+            weak += early ? WeakPasswordBitsUtf8(password).has_value()
+                          : PasswordBitsUtf8(password.c_str()) < kWeakBits;
+    }
+    state.counters["weak"] = weak;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(passwords.size()));
+}
+
 } // namespace
+
+BENCHMARK(BM_WeakCheck)
+    ->Args({0, 6, 16})
+    ->Args({1, 6, 16})
+    ->Args({0, 40, 40})
+    ->Args({1, 40, 40})
+    ->Unit(benchmark::kMillisecond);
 
 // Passwords as people and the generator make them (6 to 16 characters), and the
 // longest the key file holds (40 characters) as the worst case.

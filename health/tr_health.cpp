@@ -66,7 +66,10 @@ void THealthCheck::Estimate(int worker, const std::vector<int>& firstKeys, std::
             break;
         }
         AnsiString password = TrimTrailingBlanks(mask(Password(firstKeys[next])));
-        bits[next] = PasswordBits(password);
+        // Only weak passwords carry their estimate into the findings; the
+        // others need no more than the answer "not weak", which long ones get
+        // from their first characters.
+        bits[next] = WeakPasswordBits(password).value_or(kWeakBits);
         DCPFillSecure(password.data(), password.size(), 0);
     }
 }

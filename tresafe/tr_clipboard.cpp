@@ -54,6 +54,26 @@ void TClipboardSecret::Copy(const QString& secret) {
     }
 }
 
+void TClipboardSecret::OfferSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (FData.isNull() || FLastCopied.isEmpty() || !clipboard->supportsSelection())
+        return;
+    auto* data = new TSecretMimeData(this);
+    data->setText(FLastCopied);
+    data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data, QClipboard::Selection);
+    FSelectionData = data;
+}
+
+void TClipboardSecret::ClearSelection() {
+    // Qt deletes our data once another program owns the selection; then
+    // there is nothing of ours to take back, and no need to ask the owner.
+    if (FSelectionData.isNull())
+        return;
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    FSelectionData = nullptr;
+}
+
 bool TClipboardSecret::HoldsOurSecret(int mode) const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto which = static_cast<QClipboard::Mode>(mode);

@@ -29,6 +29,13 @@ public:
     // for clipboard managers; starts the countdown.
     void Copy(const QString& secret);
     QString LastCopied() const { return FLastCopied; }
+    // Puts the last copied text on the primary selection as well, marked and
+    // watched like the clipboard's (for a terminal that pastes only the
+    // selection); nothing when the clipboard no longer holds our copy.
+    void OfferSelection();
+    // Clears the primary selection when it still holds what OfferSelection
+    // put there (nothing when another program has taken it since).
+    void ClearSelection();
     // Replaces the clipboard's text with the placeholder when it still equals
     // the last copied text, and clears the primary selection when it holds
     // that text (selection managers copy the clipboard there). Then
@@ -62,6 +69,7 @@ private:
 
     QString FLastCopied;
     QPointer<QMimeData> FData;
+    QPointer<QMimeData> FSelectionData;
     TClock FClock;
     QTimer FTimer;
     QDateTime FDeadline;

@@ -645,13 +645,20 @@ bool TKeyListPane::SelectedKeyHasOtp() const {
     return key && !OtpLineOf(key->Remarks()).empty();
 }
 
-void TKeyListPane::CopyOtpCode() {
+QString TKeyListPane::SelectedOtpCode() {
     const TSecret* key = SelectedKey();
     if (!key)
-        return;
+        return {};
     const std::optional<TOtpParams> params = OtpOfRemarks(key->Remarks());
-    if (params)
-        FClipboard.Copy(QString::fromStdString(OtpCode(*params, FOtp->Now())));
+    return params ? QString::fromStdString(OtpCode(*params, FOtp->Now())) : QString();
+}
+
+void TKeyListPane::CopyOtpCode() {
+    if (!SelectedKey())
+        return;
+    const QString code = SelectedOtpCode();
+    if (!code.isEmpty())
+        FClipboard.Copy(code);
     else
         Beep();
 }

@@ -204,6 +204,8 @@ public:
     void CopyOtpCode();
     // The selected key's remarks hold a one-time code line (valid or not).
     bool SelectedKeyHasOtp() const;
+    // The selected key's one-time code valid now; empty without a usable secret.
+    QString SelectedOtpCode();
     TOtpView& OtpView() const { return *FOtp; }
     TClipboardSecret& ClipboardSecret() { return FClipboard; }
     void ClearClipboardSecret() { FClipboard.ClearClipboardSecret(); }

@@ -123,6 +123,7 @@ public:
     quint32 UserHotKey() const { return FUserHotKey; }
     quint32 PasswordHotKey() const { return FPasswordHotKey; }
     quint32 ReferenceHotKey() const { return FReferenceHotKey; }
+    quint32 OtpHotKey() const { return FOtpHotKey; }
     THotKeyService* HotKeys() override { return FHotKeys.get(); }
     // Hands the selected key's field of the shortcut to the focused window of
     // whatever program has it (how depends on the session).
@@ -269,6 +270,7 @@ private:
     quint32 FUserHotKey = 0;
     quint32 FPasswordHotKey = 0;
     quint32 FReferenceHotKey = 0;
+    quint32 FOtpHotKey = 0;
     std::unique_ptr<THotKeyService> FHotKeys;
     bool FRefreshPending = false;
     bool FInTimeout = false;

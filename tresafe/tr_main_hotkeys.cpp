@@ -15,9 +15,9 @@
 namespace {
 
 // What the desktop shows beside a shortcut it lists.
-const char* const kHotKeyDescriptions[3] = {"Login/User-ID des gewählten Schlüssels einfügen",
-                                            "Passwort des gewählten Schlüssels einfügen",
-                                            "Referenz-Nr. des gewählten Schlüssels einfügen"};
+const char* const kHotKeyDescriptions[kHotKeyCount] = {
+    "Login/User-ID des gewählten Schlüssels einfügen", "Passwort des gewählten Schlüssels einfügen",
+    "Referenz-Nr. des gewählten Schlüssels einfügen", "Einmalcode des gewählten Schlüssels einfügen"};
 
 } // namespace
 
@@ -27,9 +27,9 @@ QStringList TwMain::RegisterHotKeys() {
         return failed;
     // Without X11 nothing can be grabbed; the settings dialog says why.
     const bool available = FHotKeys->UnavailableReason().isEmpty();
-    quint32* fields[3] = {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey};
+    quint32* fields[kHotKeyCount] = {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey, &FOtpHotKey};
     QList<QKeyCombination> taken;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kHotKeyCount; ++i) {
         const THotKeySetting& setting = kHotKeySettings[i];
         const QKeyCombination combination = TextToShortCut(FUserSettings->ReadString(
             kSectionOptions, QLatin1String(setting.Key), QLatin1String(setting.DefaultText)));
@@ -58,7 +58,7 @@ QStringList TwMain::RegisterHotKeys() {
 }
 
 void TwMain::UnregisterHotKeys() {
-    for (quint32* field : {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey}) {
+    for (quint32* field : {&FUserHotKey, &FPasswordHotKey, &FReferenceHotKey, &FOtpHotKey}) {
         if (*field == 0)
             continue;
         FHotKeys->Unregister(*field);
@@ -80,13 +80,19 @@ void TwMain::HotKeyPressed(quint32 id) {
         index = 1;
     else if (id == FReferenceHotKey)
         index = 2;
+    else if (id == FOtpHotKey)
+        index = 3;
     else
         return;
     // A shortcut is no activity in this window: the inactivity countdown goes on.
     THotKeyDelivery delivery;
     QAction* action = Action(QLatin1String(kHotKeySettings[index].Command));
     delivery.Enabled = action && action->isEnabled();
-    if (delivery.Enabled) {
+    if (delivery.Enabled && index == 3) {
+        // The code valid now; a line that no longer parses pastes nothing.
+        delivery.Value = FKeyList->SelectedOtpCode();
+        delivery.Enabled = !delivery.Value.isEmpty();
+    } else if (delivery.Enabled) {
         const TSecret* key = Keys().Items(SelectedKeyIndex());
         delivery.Value = FromAnsi(index == 0   ? key->Login()
                                   : index == 1 ? key->Password()
@@ -94,5 +100,7 @@ void TwMain::HotKeyPressed(quint32 id) {
     }
     delivery.Copy = [this](const QString& value) { CopySecret(value); };
     delivery.ClearCopy = [this] { ClearClipboardSecret(); };
+    delivery.OfferSelection = [this] { FKeyList->ClipboardSecret().OfferSelection(); };
+    delivery.ClearSelection = [this] { FKeyList->ClipboardSecret().ClearSelection(); };
     FHotKeys->Deliver(id, std::move(delivery));
 }

@@ -20,10 +20,14 @@ struct THotKeySetting {
     const char* Command;     // copy command it runs
     const char* Caption;     // what it copies, as the settings dialog names it
 };
-inline constexpr THotKeySetting kHotKeySettings[3] = {
+// The one-time code's shortcut is off until the person chooses a combination:
+// the three older ones keep the only defaults people know.
+inline constexpr int kHotKeyCount = 4;
+inline constexpr THotKeySetting kHotKeySettings[kHotKeyCount] = {
     {"LoginShortcut", "Strg+Alt+U", "tresafeHotKeyUser", "acCopyUser", "Login/User-ID"},
     {"PasswordShortcut", "Strg+Alt+P", "tresafeHotKeyPassword", "acCopyPassword", "Passwort"},
     {"ReferenceShortcut", "Strg+Alt+R", "tresafeHotKeyReference", "acCopyReference", "Referenz-Nr."},
+    {"OtpShortcut", "", "tresafeHotKeyOtp", "acCopyOtpCode", "Einmalcode"},
 };
 
 // Seconds after which a copied secret leaves the clipboard (user file); 0 = never.

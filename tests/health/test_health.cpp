@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,72 @@ TEST(Strength, StorePasswordsAreEstimatedAsTheirUtf8Text) {
     // "Öl-Kännchen5" in Windows-1252.
     EXPECT_DOUBLE_EQ(PasswordBits("\xD6l-K\xE4nnchen5"), PasswordBitsUtf8("\xC3\x96l-K\xC3\xA4nnchen5"));
     EXPECT_EQ(PasswordBits(""), 0);
+}
+
+// The health report's early stop for long passwords gives the full search's
+// answer to "weak?": random passwords stop after their first 20 bytes, long
+// passwords made of patterns go to the full search and stay weak.
+TEST(Strength, EarlyStopAgreesWithTheFullSearch) {
+    const struct {
+        const char* Password;
+        bool StopsEarly;
+    } cases[] = {
+        {"gH7$kL9@mN2!pQ4&zR8*wT5", true},
+        {"Xq3:v(8Lr/0b\\Kd%Tz+Wm.Ay7&Hn2Jc*Pe5)Fu9", true},
+        {"9f2k4m7q1x8z3v6b5n0p2r7t4w9y1", true},
+        {"\xC3\x96l-K\xC3\xA4nnchen5-Z\xC3\xBCrich!Qx7Lm2", true},
+        {"passwordpasswordpasswordpassword", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", false},
+        {"qwertzuiopasdfghjklyxcvbnm", false},
+        {"1234567890123456789012345678901234567890", false},
+        {"Sommer2019Sommer2019Sommer2019", false},
+        {"passwort1234passwort1234!", false},
+    };
+    for (const auto& c : cases) {
+        const double full = PasswordBitsUtf8(c.Password);
+        EXPECT_EQ(WeakCheckStopsEarly(c.Password), c.StopsEarly) << c.Password;
+        EXPECT_EQ(WeakPasswordBitsUtf8(c.Password).has_value(), full < kWeakBits)
+            << c.Password << ": " << full;
+        // A weak password carries the full estimate.
+        if (full < kWeakBits) {
+            EXPECT_DOUBLE_EQ(*WeakPasswordBitsUtf8(c.Password), full) << c.Password;
+        }
+    }
+    // Store text: the same answers as its UTF-8 form.
+    EXPECT_FALSE(WeakPasswordBits("\xD6l-K\xE4nnchen5-Z\xFCrich!Qx7Lm2").has_value());
+    EXPECT_TRUE(WeakPasswordBits("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa").has_value());
+
+    // Many generated passwords of 21 to 40 characters: random ones from
+    // alphabets of one to four classes, and ones built from words and digits.
+    std::mt19937 random(2026);
+    const char* const alphabets[] = {
+        "abcdefghijklmnopqrstuvwxyz", "0123456789", "abcdefghijklmnopqrstuvwxyz0123456789",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*.:()/%&+"};
+    const char* const words[] = {"sommer", "Passwort", "hallo",  "123",    "2019", "qwertz", "abc",   "!",
+                                 "Liebe",  "schatz",   "dragon", "master", "0000", "asdf",   "Berlin"};
+    int early = 0, weak = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::string text;
+        const int length = std::uniform_int_distribution<int>(21, 40)(random);
+        if (i % 2 == 0) {
+            const std::string alphabet = alphabets[i / 2 % 4];
+            std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+            while (int(text.size()) < length)
+                text += alphabet[pick(random)];
+        } else {
+            std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
+            while (int(text.size()) < length)
+                text += words[pick(random)];
+        }
+        const double full = PasswordBitsUtf8(text.c_str());
+        early += WeakCheckStopsEarly(text);
+        weak += full < kWeakBits;
+        ASSERT_EQ(WeakPasswordBitsUtf8(text).has_value(), full < kWeakBits) << text << ": " << full;
+    }
+    // Both ways were taken, and both answers given.
+    EXPECT_GT(early, 100);
+    EXPECT_GT(weak, 10);
 }
 
 TEST(Strength, ClassBoundariesAndWords) {

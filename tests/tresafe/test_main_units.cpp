@@ -1,6 +1,6 @@
 // The small units behind the main window: recent files, the key file name
 // rule, the inactivity clock, the file lock and read-only bit, the file type
-// registration and the error report text.
+// registration, the error report text and the paste keys of terminals.
 #include "tr_app.h"
 #include "tr_errors.h"
 #include "tr_filelock.h"
@@ -8,6 +8,7 @@
 #include "tr_inactivity.h"
 #include "tr_main.h"
 #include "tr_recent.h"
+#include "tr_terminals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +34,8 @@ private slots:
     void desktopExecQuoting();
     void errorReport_data();
     void errorReport();
+    void terminalPasteKeys_data();
+    void terminalPasteKeys();
 };
 
 void TestMainUnits::recentFiles_data() {
@@ -276,6 +279,41 @@ void TestMainUnits::errorReport() {
     QFETCH(QString, message);
     QFETCH(QString, text);
     QCOMPARE(ErrorReportText(className, message), text);
+}
+
+// WM_CLASS as the programs set it (instance, class).
+void TestMainUnits::terminalPasteKeys_data() {
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<int>("keys");
+    const int ctrlV = int(TPasteKeys::CtrlV), ctrlShiftV = int(TPasteKeys::CtrlShiftV),
+              shiftInsert = int(TPasteKeys::ShiftInsert);
+    QTest::newRow("xterm") << QByteArray("xterm") << QByteArray("XTerm") << shiftInsert;
+    QTest::newRow("xterm -name work") << QByteArray("work") << QByteArray("XTerm") << shiftInsert;
+    QTest::newRow("uxterm") << QByteArray("uxterm") << QByteArray("UXTerm") << shiftInsert;
+    QTest::newRow("urxvt") << QByteArray("urxvt") << QByteArray("URxvt") << shiftInsert;
+    QTest::newRow("rxvt-unicode") << QByteArray("rxvt-unicode") << QByteArray("") << shiftInsert;
+    QTest::newRow("st") << QByteArray("st-256color") << QByteArray("st-256color") << shiftInsert;
+    QTest::newRow("gnome-terminal") << QByteArray("gnome-terminal-server") << QByteArray("Gnome-terminal")
+                                    << ctrlShiftV;
+    QTest::newRow("konsole") << QByteArray("konsole") << QByteArray("konsole") << ctrlShiftV;
+    QTest::newRow("xfce4-terminal") << QByteArray("xfce4-terminal") << QByteArray("Xfce4-terminal")
+                                    << ctrlShiftV;
+    QTest::newRow("alacritty") << QByteArray("Alacritty") << QByteArray("Alacritty") << ctrlShiftV;
+    QTest::newRow("wezterm") << QByteArray("org.wezfurlong.wezterm") << QByteArray("org.wezfurlong.wezterm")
+                             << ctrlShiftV;
+    QTest::newRow("kitty") << QByteArray("kitty") << QByteArray("kitty") << ctrlShiftV;
+    QTest::newRow("browser") << QByteArray("Navigator") << QByteArray("firefox") << ctrlV;
+    QTest::newRow("editor named like a terminal's prefix")
+        << QByteArray("stedit") << QByteArray("Stedit") << ctrlV;
+    QTest::newRow("no WM_CLASS") << QByteArray() << QByteArray() << ctrlV;
+}
+
+void TestMainUnits::terminalPasteKeys() {
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, className);
+    QFETCH(int, keys);
+    QCOMPARE(int(PasteKeysOfWindowClass(instance, className)), keys);
 }
 
 QTEST_MAIN(TestMainUnits)

@@ -214,6 +214,13 @@ void TestOptions::shortcutsOthersNeedOrTwiceRefused_data() {
         << "edReferenceShortCut" << int(Qt::Key_P) << int(Qt::ControlModifier | Qt::AltModifier)
         << "Die Tastenkombination \"Strg+Alt+P\" ist für \"Passwort\" und \"Referenz-Nr.\" gewählt. Jede "
            "Tastenkombination kann nur einen Befehl auslösen.";
+    // The one-time code's shortcut, off by default, follows the same rules.
+    QTest::newRow("Einmalcode: Strg+V") << "edOtpShortcut" << int(Qt::Key_V) << int(Qt::ControlModifier)
+                                        << othersNeed("Strg+V", "Einmalcode");
+    QTest::newRow("Einmalcode: same as Passwort")
+        << "edOtpShortcut" << int(Qt::Key_P) << int(Qt::ControlModifier | Qt::AltModifier)
+        << "Die Tastenkombination \"Strg+Alt+P\" ist für \"Passwort\" und \"Einmalcode\" gewählt. Jede "
+           "Tastenkombination kann nur einen Befehl auslösen.";
     QTest::newRow("free") << "edPasswordShortcut" << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::AltModifier)
                           << "";
 }
@@ -374,6 +381,7 @@ void TestOptions::storesEveryValueAndRegistersAnew() {
     dialog.cbSystemShortcuts->setChecked(true);
     dialog.edLoginShortcut->clear();
     QTest::keyClick(dialog.edPasswordShortcut, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(dialog.edOtpShortcut, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     dialog.cbSealedFormat->setChecked(false);
     dialog.edClipboardSeconds->setValue(0);
     dialog.StoreSettings();
@@ -381,10 +389,11 @@ void TestOptions::storesEveryValueAndRegistersAnew() {
     const TIniFile user(host.User.FileName());
     const TIniFile program(host.Program.FileName());
     const QStringList userValues = user.ReadSectionValues("Options");
-    QCOMPARE(userValues, (QStringList{"RegisterFiles=1", "DoubleClickAction=2", "CurrencySymbol=", "MRUItems=9",
-                                      "Theme=" + QStyleFactory::keys().value(0), "Shortcuts=1", "LoginShortcut=",
-                                      "PasswordShortcut=Strg+Alt+K", "ReferenceShortcut=Strg+Alt+R",
-                                      "ClipboardSeconds=0"}));
+    QCOMPARE(userValues,
+             (QStringList{"RegisterFiles=1", "DoubleClickAction=2", "CurrencySymbol=", "MRUItems=9",
+                          "Theme=" + QStyleFactory::keys().value(0), "Shortcuts=1",
+                          "LoginShortcut=", "PasswordShortcut=Strg+Alt+K", "ReferenceShortcut=Strg+Alt+R",
+                          "OtpShortcut=Strg+Alt+O", "ClipboardSeconds=0"}));
     QCOMPARE(program.ReadSectionValues("Options"), (QStringList{"BackupFiles=1", "NetworkLock=1", "SealedFormat=0"}));
     QCOMPARE(program.ReadSectionValues("Security"), (QStringList{"CloseInactiveFiles=5", "SaveInactiveFiles=1"}));
     // The window's list and theme change in order, and the shortcuts are
@@ -403,6 +412,8 @@ void TestOptions::defaultsWithoutFiles() {
     QCOMPARE(dialog.edCurrency->text(), QLocale::system().currencySymbol(QLocale::CurrencySymbol));
     QVERIFY(!dialog.cbSystemShortcuts->isChecked());
     QCOMPARE(dialog.edLoginShortcut->text(), QStringLiteral("Strg+Alt+U"));
+    // The one-time code's shortcut is off until one is chosen.
+    QCOMPARE(dialog.edOtpShortcut->text(), QString());
     QVERIFY(dialog.cbSealedFormat->isChecked());
     QCOMPARE(dialog.edClipboardSeconds->value(), 30);
     QVERIFY(dialog.rbTimerNichtSpeichern->isChecked());
@@ -417,9 +428,10 @@ void TestOptions::dependencyRules() {
     TFakeSettingsHost host(dir);
     TwOptions dialog(host, nullptr);
     dialog.LoadSettings();
-    QList<QWidget*> shortcutControls = {dialog.txLoginShortcut,    dialog.edLoginShortcut,
-                                        dialog.txPasswordShortcut, dialog.edPasswordShortcut,
-                                        dialog.txReferenceShortcut, dialog.edReferenceShortCut};
+    QList<QWidget*> shortcutControls = {dialog.txLoginShortcut,     dialog.edLoginShortcut,
+                                        dialog.txPasswordShortcut,  dialog.edPasswordShortcut,
+                                        dialog.txReferenceShortcut, dialog.edReferenceShortCut,
+                                        dialog.txOtpShortcut,       dialog.edOtpShortcut};
     for (QWidget* control : shortcutControls)
         QVERIFY(!control->isEnabled());
     dialog.cbSystemShortcuts->click();

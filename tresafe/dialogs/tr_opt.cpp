@@ -292,6 +292,8 @@ void TwOptions::BuildKeyboardPage() {
                    TShortcutEdit*& edit, QLabel*& label) {
         edit = new TShortcutEdit;
         edit->setObjectName(QLatin1String(editName));
+        // An empty field switches that one shortcut off; say so where it shows.
+        edit->setPlaceholderText(QStringLiteral("keine"));
         label = Buddy(QString::fromUtf8(caption), edit, labelName);
         grid->addWidget(label, line, 0);
         grid->addWidget(edit, line, 1);
@@ -300,10 +302,11 @@ void TwOptions::BuildKeyboardPage() {
     row(2, "Passwort:", "txPasswordShortcut", "edPasswordShortcut", edPasswordShortcut, txPasswordShortcut);
     row(3, "Referenz-Nr.:", "txReferenceShortcut", "edReferenceShortCut", edReferenceShortCut,
         txReferenceShortcut);
+    row(4, "Einmalcode:", "txOtpShortcut", "edOtpShortcut", edOtpShortcut, txOtpShortcut);
     txHotKeysUnavailable = new QLabel;
     txHotKeysUnavailable->setObjectName(QStringLiteral("txHotKeysUnavailable"));
     txHotKeysUnavailable->setWordWrap(true);
-    grid->addWidget(txHotKeysUnavailable, 4, 0, 1, 2);
+    grid->addWidget(txHotKeysUnavailable, 5, 0, 1, 2);
     // Desktops that keep the shortcuts themselves show what they made of ours.
     if (THotKeyService* service = FHost.HotKeys(); service && service->ListsBindings())
         grid->addWidget(new THotKeyBindingsView(*service), 5, 0, 1, 2);
@@ -320,9 +323,9 @@ void TwOptions::ApplyTimerRule() {
 
 void TwOptions::ApplyShortcutRule() {
     const bool on = cbSystemShortcuts->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{txLoginShortcut, edLoginShortcut, txPasswordShortcut,
-                                                            edPasswordShortcut, txReferenceShortcut,
-                                                            edReferenceShortCut})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             txLoginShortcut, edLoginShortcut, txPasswordShortcut, edPasswordShortcut, txReferenceShortcut,
+             edReferenceShortCut, txOtpShortcut, edOtpShortcut})
         control->setEnabled(on);
 }
 
@@ -352,8 +355,9 @@ void TwOptions::LoadSettings() {
     cbTbxTheme->setCurrentIndex(cbTbxTheme->findText(QApplication::style()->name(), Qt::MatchFixedString));
 
     cbSystemShortcuts->setChecked(user.ReadBool(kSectionOptions, kKeyShortcuts, false));
-    TShortcutEdit* edits[3] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut};
-    for (int i = 0; i < 3; ++i)
+    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                          edOtpShortcut};
+    for (int i = 0; i < kHotKeyCount; ++i)
         edits[i]->setText(user.ReadString(kSectionOptions, QLatin1String(kHotKeySettings[i].Key),
                                           QLatin1String(kHotKeySettings[i].DefaultText)));
 
@@ -385,8 +389,9 @@ void TwOptions::WriteValues() {
     if (cbTbxTheme->currentIndex() >= 0)
         FHost.ActivateTheme(cbTbxTheme->currentText(), true);
     user.WriteBool(kSectionOptions, kKeyShortcuts, cbSystemShortcuts->isChecked());
-    const TShortcutEdit* edits[3] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut};
-    for (int i = 0; i < 3; ++i)
+    const TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                                edOtpShortcut};
+    for (int i = 0; i < kHotKeyCount; ++i)
         user.WriteString(kSectionOptions, QLatin1String(kHotKeySettings[i].Key), edits[i]->text());
     user.WriteInteger(kSectionOptions, kKeyClipboardSeconds, edClipboardSeconds->value());
     program.WriteBool(kSectionOptions, kKeySealedFormat, cbSealedFormat->isChecked());
@@ -459,10 +464,11 @@ bool TwOptions::EditSettings() {
 bool TwOptions::CheckShortcuts() {
     if (!cbSystemShortcuts->isChecked())
         return true;
-    TShortcutEdit* edits[3] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut};
+    TShortcutEdit* edits[kHotKeyCount] = {edLoginShortcut, edPasswordShortcut, edReferenceShortCut,
+                                          edOtpShortcut};
     QString problem;
     TShortcutEdit* field = nullptr;
-    for (int i = 0; i < 3 && !field; ++i) {
+    for (int i = 0; i < kHotKeyCount && !field; ++i) {
         const QKeyCombination combination = TextToShortCut(edits[i]->text());
         if (combination.key() == Qt::Key(0))
             continue;

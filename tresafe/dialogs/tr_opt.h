@@ -72,9 +72,11 @@ public:
     QLabel* txLoginShortcut = nullptr;
     QLabel* txPasswordShortcut = nullptr;
     QLabel* txReferenceShortcut = nullptr;
+    QLabel* txOtpShortcut = nullptr;
     TShortcutEdit* edLoginShortcut = nullptr;
     TShortcutEdit* edPasswordShortcut = nullptr;
     TShortcutEdit* edReferenceShortCut = nullptr;
+    TShortcutEdit* edOtpShortcut = nullptr;
     QLabel* txHotKeysUnavailable = nullptr;
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;

@@ -24,6 +24,11 @@ struct THotKeyDelivery {
     std::function<void(const QString& value)> Copy;
     // Puts the placeholder back once a paste has taken the value.
     std::function<void()> ClearCopy;
+    // Offers the copied value as the primary selection too, for a terminal
+    // that pastes only that; and takes it off there again (when it was
+    // fetched, or the paste was given up).
+    std::function<void()> OfferSelection;
+    std::function<void()> ClearSelection;
 };
 
 // A shortcut as the desktop bound it, for the settings dialog.

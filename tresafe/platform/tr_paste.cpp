@@ -25,10 +25,11 @@ TPasteInjector::~TPasteInjector() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-void TPasteInjector::Paste(quint8 shortcutKeyCode, TDone done) {
+void TPasteInjector::Paste(quint8 shortcutKeyCode, TDone done, TOfferSelection offerSelection) {
     if (FDone)
         Finish(false);
     FDone = std::move(done);
+    FOfferSelection = std::move(offerSelection);
     const TX11Keyboard* keyboard = TX11Keyboard::Instance();
     if (!keyboard || !keyboard->HasXTest()) {
         QTimer::singleShot(0, this, [this] { Finish(false); });
@@ -82,23 +83,48 @@ quint32 TPasteInjector::TargetWindow() const {
 void TPasteInjector::SendPaste() {
     const TX11Keyboard& keyboard = *TX11Keyboard::Instance();
     const quint32 target = TargetWindow();
-    const quint8 control = keyboard.KeyCode(XK_Control_L);
-    const quint8 v = keyboard.KeyCode(XK_v);
-    if (target == 0 || control == 0 || v == 0 || keyboard.PlainKeySym(v) != XK_v) {
+    const QByteArrayList names = target ? keyboard.WindowClass(target) : QByteArrayList();
+    const TPasteKeys keys = PasteKeysOfWindowClass(names.value(0), names.value(1));
+    // The keys as they sit on this keyboard; a layout without them (a v that
+    // is not a v) gets nothing sent rather than some other key.
+    QList<quint8> codes;
+    const auto add = [&](quint32 keysym) {
+        const quint8 code = keyboard.KeyCode(keysym);
+        codes.append(code != 0 && keyboard.PlainKeySym(code) == keysym ? code : 0);
+    };
+    switch (keys) {
+    case TPasteKeys::CtrlV:
+        add(XK_Control_L);
+        add(XK_v);
+        break;
+    case TPasteKeys::CtrlShiftV:
+        add(XK_Control_L);
+        add(XK_Shift_L);
+        add(XK_v);
+        break;
+    case TPasteKeys::ShiftInsert:
+        add(XK_Shift_L);
+        add(XK_Insert);
+        break;
+    }
+    if (target == 0 || codes.contains(0)) {
         Finish(false);
         return;
     }
+    FLastKeys = keys;
     FTargetClient = keyboard.ClientOf(target);
+    if (PastesPrimary(keys) && FOfferSelection)
+        FOfferSelection();
     Display* display = keyboard.XDisplay();
     // Modifiers still down after the wait are released first; nothing the user
     // does not hold is pressed again afterwards.
     for (const quint8 code : keyboard.PressedKeys())
         if (keyboard.ModifierKeyCodes().contains(code))
             XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    for (const quint8 code : std::as_const(codes))
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto code = codes.crbegin(); code != codes.crend(); ++code)
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
     XFlush(display);
     FSent = true;
     // The target asks for the text from its event loop; wait for it with a
@@ -125,6 +151,7 @@ void TPasteInjector::Finish(bool accepted) {
     FPollTimer.stop();
     FAcceptTimer.stop();
     FSent = false;
+    FOfferSelection = nullptr;
     TDone done = std::move(FDone);
     FDone = nullptr;
     if (done)

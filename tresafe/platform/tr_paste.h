@@ -1,7 +1,8 @@
 // Pastes the clipboard into the window that has the input focus, in whatever
 // program it belongs to: once the user has let go of the shortcut, XTest
-// sends Ctrl+V. The paste counts as accepted when that window's program
-// fetches our clipboard text within a second.
+// sends the paste keys of that window's program (Ctrl+V; a terminal's own
+// keys, which may paste the primary selection instead). The paste counts as
+// accepted when that window's program fetches our text within a second.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -9,12 +10,17 @@
 #include <QObject>
 #include <QTimer>
 
+#include "tr_terminals.h"
+
 #include <functional>
 
 class TPasteInjector : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     using TDone = std::function<void(bool accepted)>;
+    // Puts the text on the primary selection as well, for a target that
+    // pastes only that; called just before the keys go out.
+    using TOfferSelection = std::function<void()>;
 
     explicit TPasteInjector(QObject* parent = nullptr);
     ~TPasteInjector() override;
@@ -22,8 +28,10 @@ public:
     // Starts a paste; done runs later from the event loop with the result
     // (false at once when there is no X11 or XTest). A paste still running is
     // given up as not accepted.
-    void Paste(quint8 shortcutKeyCode, TDone done);
+    void Paste(quint8 shortcutKeyCode, TDone done, TOfferSelection offerSelection = {});
     bool IsRunning() const { return static_cast<bool>(FDone); }
+    // The keys the last paste sent (Ctrl+V before the first).
+    TPasteKeys LastKeys() const { return FLastKeys; }
 
     // Our clipboard text was read: counts when another program asked for it
     // (a selection request is being answered) after Ctrl+V was sent.
@@ -44,6 +52,8 @@ private:
     quint32 TargetWindow() const;
 
     TDone FDone;
+    TOfferSelection FOfferSelection;
+    TPasteKeys FLastKeys = TPasteKeys::CtrlV;
     quint8 FShortcutKeyCode = 0;
     QTimer FPollTimer;
     QTimer FAcceptTimer;

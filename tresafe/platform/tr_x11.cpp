@@ -96,3 +96,61 @@ QList<quint8> TX11Keyboard::PressedKeys() const {
     std::free(reply);
     return pressed;
 }
+
+namespace {
+
+QByteArrayList ReadWindowClass(xcb_connection_t* connection, quint32 window) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        nullptr);
+    QByteArrayList names;
+    if (reply && reply->format == 8 && xcb_get_property_value_length(reply) > 0) {
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        // "instance\0class\0": a third, empty part after the last zero goes.
+        names = value.split('\0');
+        names.resize(2);
+    }
+    std::free(reply);
+    return names;
+}
+
+} // namespace
+
+QByteArrayList TX11Keyboard::WindowClass(quint32 window) const {
+    if (window == XCB_NONE || window == FRoot)
+        return {};
+    // Up from the focused window to the top-level window of its program.
+    for (quint32 current = window; current != XCB_NONE && current != FRoot;) {
+        QByteArrayList names = ReadWindowClass(FConnection, current);
+        if (!names.isEmpty())
+            return names;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, current), nullptr);
+        current = tree ? tree->parent : XCB_NONE;
+        std::free(tree);
+    }
+    // A frame of the window manager (the window under the pointer when the
+    // focus follows it) holds the program's window a level or two down.
+    QList<quint32> level{window};
+    for (int depth = 0; depth < 3 && !level.isEmpty(); ++depth) {
+        QList<quint32> next;
+        for (const quint32 parent : std::as_const(level)) {
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, parent), nullptr);
+            if (!tree)
+                continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                next.append(children[i]);
+            std::free(tree);
+        }
+        for (const quint32 child : std::as_const(next)) {
+            QByteArrayList names = ReadWindowClass(FConnection, child);
+            if (!names.isEmpty())
+                return names;
+        }
+        level = std::move(next);
+    }
+    return {};
+}

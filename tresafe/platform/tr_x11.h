@@ -3,6 +3,7 @@
 // mapping changes) and the masks of the Alt and Num Lock modifiers.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
@@ -31,6 +32,12 @@ public:
     const QList<quint8>& ModifierKeyCodes() const { return FModifierKeyCodes; }
     // Key codes that are down now.
     QList<quint8> PressedKeys() const;
+
+    // The two names of WM_CLASS (instance, class) of the program's window
+    // that holds the window: the window itself or the nearest ancestor with
+    // the property, else (for a window manager's frame) the first descendant
+    // with it. Empty when none has it.
+    QByteArrayList WindowClass(quint32 window) const;
 
     // The XTest extension is there, so keys can be sent to other programs.
     bool HasXTest() const { return FHasXTest; }

@@ -32,10 +32,21 @@ void TX11HotKeyService::Deliver(quint32 id, THotKeyDelivery delivery) {
     // A disabled command copies nothing; whatever the clipboard holds is pasted.
     if (delivery.Enabled && delivery.Copy)
         delivery.Copy(delivery.Value);
-    FPaste->Paste(FGrabs->KeyCodeOf(id), [clear = std::move(delivery.ClearCopy)](bool accepted) {
-        if (accepted && clear)
-            clear();
-    });
+    // Only a value of ours goes to the primary selection, and never longer
+    // than the paste it is there for.
+    TPasteInjector::TOfferSelection offer;
+    if (delivery.Enabled)
+        offer = std::move(delivery.OfferSelection);
+    FPaste->Paste(
+        FGrabs->KeyCodeOf(id),
+        [clear = std::move(delivery.ClearCopy),
+         clearSelection = std::move(delivery.ClearSelection)](bool accepted) {
+            if (clearSelection)
+                clearSelection();
+            if (accepted && clear)
+                clear();
+        },
+        std::move(offer));
 }
 
 void TX11HotKeyService::ClipboardTextRead() {
