@@ -137,9 +137,9 @@ QString MergeSummaryText(const TMergeSummary& summary) {
     count("TAN-Listen mit abweichenden TANs (unverändert)", summary.TanListsConflicting);
     QString text = lines.join(u'\n');
     if (!summary.Conflicting.empty())
-        text += QStringLiteral(
-            "\n\nBei Schlüsseln, die auf beiden Seiten geändert wurden, gilt das neuere Passwort; "
-            "das ältere steht in der Historie.");
+        text +=
+            QStringLiteral("\n\nBei Schlüsseln, die auf beiden Seiten geändert wurden, bleiben Ihre Angaben. "
+                           "Von zwei neuen Passwörtern gilt das neuere; das ältere steht in der Historie.");
     return text + QStringLiteral("\n\nSpeichern Sie die Datei, um das Ergebnis zu behalten.");
 }
 
