@@ -158,6 +158,8 @@ private:
         const int category = CategoryNumber(state.Category, true);
         if (key.Category() != category)
             key.SetCategory(static_cast<unsigned char>(category));
+        // Dates, symbol and history mark nothing by themselves.
+        FInto.SetModified(true);
     }
 
     // One field of a key changed on both sides or on one: the value to keep.

@@ -166,12 +166,12 @@ TDiskSync::TDiskSync(TMainHost& host, QMainWindow& window)
 
 void TDiskSync::FileChanged() {
     FChangeDue = true;
-    FRetry.start(0);
+    QMetaObject::invokeMethod(this, &TDiskSync::RunDue, Qt::QueuedConnection);
 }
 
 void TDiskSync::LookForCopies() {
     FCopiesDue = true;
-    FRetry.start(0);
+    QMetaObject::invokeMethod(this, &TDiskSync::RunDue, Qt::QueuedConnection);
 }
 
 bool TDiskSync::Busy() const {

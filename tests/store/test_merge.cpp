@@ -201,6 +201,15 @@ TEST_F(TSyncMergeTest, UnchangedSidesMergeToNothing) {
     EXPECT_FALSE(FMine.Modified());
 }
 
+TEST_F(TSyncMergeTest, HistoryLinesOfTheOtherSideComeOverAndMarkTheCollectionModified) {
+    Find(FTheirs, "Mail")->History = {"mail0 (1.1.2026 - 1.3.2026)"};
+    FMine.SetModified(false);
+    const TMergeSummary summary = Merge(true);
+    EXPECT_EQ(summary.Updated, std::vector<AnsiString>{"Mail"});
+    EXPECT_EQ(Lines(*Find(FMine, "Mail")), std::vector<AnsiString>{"mail0 (1.1.2026 - 1.3.2026)"});
+    EXPECT_TRUE(FMine.Modified());
+}
+
 TEST(TCloneTest, CopyHoldsEverythingUnderTheSameMasterPasswordAndIsUnmodified) {
     TSecretList list;
     list.SetMasterPassword("geheim");
