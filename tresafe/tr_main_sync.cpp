@@ -56,6 +56,19 @@ bool AskOtherPassword(const QString& fileName, std::optional<TLoadResult> refuse
     }
 }
 
+// The prompt for a file that may still be arriving: a sealed file cut short
+// refuses the right password just as it refuses a wrong one. When the file
+// has changed since the read began, it is not asked about (the watch brings
+// the next version).
+TwDocument::TPasswordRequest AskUnlessMoving(const QString& path) {
+    const TFileStamp before = TFileStamp::Of(path);
+    return [path, before](const QString& fileName, std::optional<TLoadResult> refused, AnsiString& password) {
+        if (!refused && !(TFileStamp::Of(path) == before))
+            return false;
+        return AskOtherPassword(fileName, refused, password);
+    };
+}
+
 QString Names(const std::vector<AnsiString>& names) {
     QStringList shown;
     for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i)
@@ -233,7 +246,7 @@ void TDiskSync::AskAboutChange() {
 
 void TDiskSync::Reload() {
     const TPlace place = TPlace::Of(FHost);
-    const TwDocument::TLoadOutcome outcome = FDocument.ReloadFromDisk(AskOtherPassword);
+    const TwDocument::TLoadOutcome outcome = FDocument.ReloadFromDisk(AskUnlessMoving(FDocument.FileName()));
     if (!outcome.Loaded() || outcome.Incomplete) {
         // Half synced, or refused: the next change of the file brings it.
         if (!outcome.Cancelled)
@@ -248,7 +261,8 @@ void TDiskSync::Reload() {
 
 void TDiskSync::MergeFromDisk() {
     TMergeSummary summary;
-    const TwDocument::TLoadOutcome outcome = FDocument.MergeFromDisk(AskOtherPassword, summary);
+    const TwDocument::TLoadOutcome outcome =
+        FDocument.MergeFromDisk(AskUnlessMoving(FDocument.FileName()), summary);
     if (!outcome.Loaded() || outcome.Incomplete) {
         if (!outcome.Cancelled)
             Status(QStringLiteral(
@@ -302,7 +316,7 @@ void TDiskSync::OfferCopies() {
         TMergeSummary summary;
         TwDocument::TLoadOutcome outcome;
         try {
-            outcome = FDocument.MergeCopy(copy, AskOtherPassword, summary);
+            outcome = FDocument.MergeCopy(copy, AskUnlessMoving(copy), summary);
         } catch (const Exception& error) {
             // More than the key file holds: this copy stays where it is.
             ShowMessageBox(QFileInfo(copy).fileName(), QString::fromUtf8(error.what()), mkWarning, mbOK);
