@@ -6,6 +6,7 @@
 // waits longer than the file system needs.
 // Test time limit: 30 s
 #include "mw_script.h"
+#include "tl_ctrls.h"
 #include "tr_app.h"
 #include "tr_document.h"
 #include "tr_filewatch.h"
@@ -50,6 +51,11 @@ void AddKey(TSecretList& list, const AnsiString& description, const AnsiString& 
     list.Add(std::move(key));
 }
 
+TSecret* Find(const TSecretList& list, const AnsiString& description) {
+    const int index = list.IndexOfDescription(description);
+    return index < 0 ? nullptr : list.Items(index);
+}
+
 QStringList Descriptions(const TSecretList& list) {
     QStringList names;
     for (int i = 0; i < list.Count(); ++i)
@@ -57,7 +63,8 @@ QStringList Descriptions(const TSecretList& list) {
     return names;
 }
 
-// The other process: opens the file as a document, adds a key, saves.
+// The other process: opens the file as a document, adds a key (or gives an
+// existing one a new password, set today), saves.
 int WriteAsOtherProcess(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -65,7 +72,14 @@ int WriteAsOtherProcess(int argc, char** argv) {
     const AnsiString password = args.value(3).toStdString();
     if (!document.Open(args.value(2), password, {}).Loaded())
         return 2;
-    AddKey(document.Keys(), args.value(4).toStdString());
+    const AnsiString description = args.value(4).toStdString();
+    const AnsiString keyPassword = args.value(5, QStringLiteral("pw")).toStdString();
+    if (TSecret* key = Find(document.Keys(), description)) {
+        key->SetPassword(keyPassword);
+        key->SetCreationDate(DateToDayNumber(QDate::currentDate()));
+    } else {
+        AddKey(document.Keys(), description, keyPassword);
+    }
     return document.Save() ? 0 : 3;
 }
 
