@@ -99,6 +99,7 @@ private slots:
     void conflictCopyTriesTheSamePasswordFirst();
     void otherProcessSavesAndTheWindowReloadsQuietly();
     void unsavedChangesAskAfterTheOpenDialogCloses();
+    void saveOverANewerFileOffersTheMergeFirst();
     void conflictCopiesMergedThenTrashedOnSave();
 
 private:
@@ -370,6 +371,33 @@ void TestSync::unsavedChangesAskAfterTheOpenDialogCloses() {
     QVERIFY(window->Keys().Modified());
     QVERIFY(window->SaveFile());
     QCOMPARE(Descriptions(*Read(path, "geheim")), (QStringList{"Bank", "Hier", "Dort"}));
+    QCOMPARE(script.Unexpected, 0);
+}
+
+void TestSync::saveOverANewerFileOffersTheMergeFirst() {
+    TWindowFixture fixture;
+    fixture.KeepOldFormat();
+    const QString path = Path("tresor.trl");
+    WriteKeyFile(path, "geheim", {{"Bank", "anna"}});
+    auto window = fixture.Create();
+    window->findChild<TDiskSync*>()->SetRetryInterval(kFast);
+    QVERIFY(window->OpenFile(path, "geheim"));
+    AddKey(window->Keys(), "Hier");
+    // Saved on the other machine a moment ago; the watch has not told yet.
+    auto other = Read(path, "geheim");
+    AddKey(*other, "Dort");
+    SyncOver(path, *other);
+
+    TDialogScript script;
+    script.Button(mrYes).Button(mrOk);
+    QVERIFY(!window->SaveFile());
+    QCOMPARE(Descriptions(*Read(path, "geheim")), (QStringList{"Bank", "Dort"}));
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 5000);
+    QCOMPARE(script.Headlines,
+             (QStringList{"Die Datei wurde auf der Festplatte geändert", "Zusammengeführt"}));
+    QVERIFY(window->SaveFile());
+    QCOMPARE(Descriptions(*Read(path, "geheim")), (QStringList{"Bank", "Hier", "Dort"}));
+    QTest::qWait(10 * kFast); // the own save asks nothing
     QCOMPARE(script.Unexpected, 0);
 }
 
