@@ -1,10 +1,14 @@
 #include "tr_document.h"
 
-#include "tr_filelock.h"
 #include "tr_atomicfile.h"
 #include "tr_errors.h"
+#include "tr_filelock.h"
 #include "tr_wipe_qt.h"
 
+#include "tl_ctrls.h"
+
+#include <QCryptographicHash>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,10 +20,23 @@ std::string NativePath(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
 
+// The whole file's checksum; empty when it cannot be read.
+QByteArray FileChecksum(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
 } // namespace
 
 TwDocument::TwDocument(QObject* parent) : QObject(parent) {
     FKeys.OnChange = [this](TSecretList&) { emit changed(); };
+    connect(&FWatch, &TFileWatch::fileChanged, this, &TwDocument::FileWatchChanged);
+    connect(&FWatch, &TFileWatch::folderChanged, this, &TwDocument::folderChanged);
     // Every step moves the history's position: the document is modified
     // exactly when that position is not the saved one.
     connect(&FHistory, &QUndoStack::indexChanged, this, [this] {
@@ -75,6 +92,7 @@ void TwDocument::SetFileName(const QString& name) {
     if (full == FFileName)
         return;
     FFileName = full;
+    FWatch.Watch(FFileName);
     emit fileNameChanged(FFileName);
 }
 
@@ -105,6 +123,8 @@ void TwDocument::Close() {
     SetFileName(QString());
     FClassicOnDisk = false;
     FFormatAnswer = faNone;
+    FDiskChecksum.clear();
+    FDiskBase.reset();
     ForgetHistory(false);
     FKeys.Clear();
     ReleaseLock();
@@ -192,6 +212,8 @@ TLoadResult TwDocument::LoadWith(TSecretList& into, const std::string& native, s
 TwDocument::TLoadOutcome TwDocument::Read(const QString& path, std::optional<std::string_view> first,
                                           const TPasswordRequest& request) {
     TLoadOutcome outcome;
+    // Taken before the read: a change that comes meanwhile is seen later.
+    const QByteArray checksum = FileChecksum(path);
     FLoading = true;
     try {
         outcome = Load(FKeys, path, first, request);
@@ -209,6 +231,7 @@ TwDocument::TLoadOutcome TwDocument::Read(const QString& path, std::optional<std
     // A reload replaces what the steps refer to.
     ForgetHistory(false);
     SetFileName(path);
+    KnowDisk(checksum, FKeys);
     // Saving what was read of a file cut short would drop the rest for good.
     if (outcome.Incomplete || IsReadOnlyFile(path))
         SetReadOnly(true);
@@ -292,6 +315,7 @@ void TwDocument::Write(const QString& name, bool lock) {
         how.BackupName.clear();
     const int handle = FKeys.SaveToFile(NativePath(name), format, how);
     FClassicOnDisk = format == TKeyFileFormat::Classic;
+    KnowDisk(FileChecksum(name), FKeys);
     if (!oldBackup.empty() && opensWithoutPassword(QFile::decodeName(oldBackup.c_str())))
         ::unlink(oldBackup.c_str());
     if (!lock)
@@ -312,12 +336,19 @@ bool TwDocument::Save() {
         LoseLock();
         return false;
     }
+    // Another machine wrote the file since it was read (a synced folder):
+    // writing over it would drop that change for good.
+    if (ChangedOnDisk()) {
+        emit changedOnDisk();
+        return false;
+    }
     if (QFileInfo(FFileName).suffix().toLower() != QStringLiteral("trl"))
         SetFileName(WithExtension(FFileName, QStringLiteral(".trl")));
     // The lock stays on the file as it was while the new one is written, and
     // the new file is locked before it takes the name.
     Write(FFileName, hadLock);
     FHistory.setClean();
+    emit saved();
     return true;
 }
 
@@ -326,6 +357,91 @@ void TwDocument::SaveAs(const QString& name) {
     Write(path, FNetworkLock);
     FHistory.setClean();
     SetFileName(path);
+    FWatch.Accept();
+    emit saved();
+}
+
+void TwDocument::KnowDisk(const QByteArray& checksum, const TSecretList& content) {
+    FDiskChecksum = checksum;
+    FDiskBase = CloneSecretList(content);
+    FWatch.Accept();
+}
+
+bool TwDocument::ChangedOnDisk() const {
+    if (FFileName.isEmpty() || FDiskChecksum.isEmpty())
+        return false;
+    const QByteArray now = FileChecksum(FFileName);
+    return !now.isEmpty() && now != FDiskChecksum;
+}
+
+void TwDocument::FileWatchChanged() {
+    if (IsOpen() && !FLoading && ChangedOnDisk())
+        emit changedOnDisk();
+}
+
+QStringList TwDocument::ConflictCopies() const {
+    return FFileName.isEmpty() ? QStringList() : TFileWatch::ConflictCopies(FFileName);
+}
+
+namespace {
+
+TMergeOptions WithNow(TMergeOptions options) {
+    if (options.Now == 0)
+        options.Now = DateToDayNumber(QDate::currentDate());
+    return options;
+}
+
+} // namespace
+
+TwDocument::TLoadOutcome TwDocument::MergeFromDisk(const TPasswordRequest& request, TMergeSummary& summary) {
+    const QString path = FFileName;
+    const QByteArray checksum = FileChecksum(path);
+    TSecretList disk;
+    TLoadOutcome outcome = Load(disk, path, FKeys.MasterKey(), request);
+    if (!outcome.Loaded() || outcome.Incomplete)
+        return outcome;
+    summary = MergeChanges(FKeys, disk, FDiskBase.get(), WithNow(FMergeOptions));
+    KnowDisk(checksum, disk);
+    // The merged state was never saved, and no step takes the merge back.
+    if (!summary.Empty())
+        ForgetHistory(true);
+    return outcome;
+}
+
+TwDocument::TLoadOutcome TwDocument::ReloadFromDisk(const TPasswordRequest& request) {
+    const QString path = FFileName;
+    const QByteArray checksum = FileChecksum(path);
+    TSecretList disk;
+    TLoadOutcome outcome = Load(disk, path, FKeys.MasterKey(), request);
+    if (!outcome.Loaded() || outcome.Incomplete)
+        return outcome;
+    {
+        // One change for the panes, not one per key.
+        auto onChange = std::move(FKeys.OnChange);
+        FKeys.OnChange = nullptr;
+        CopySecretList(disk, FKeys);
+        FKeys.OnChange = std::move(onChange);
+    }
+    FClassicOnDisk = FKeys.FileFormat() == TKeyFileFormat::Classic;
+    ForgetHistory(false);
+    FKeys.SetModified(false);
+    KnowDisk(checksum, disk);
+    if (IsReadOnlyFile(path))
+        SetReadOnly(true);
+    emit opened();
+    return outcome;
+}
+
+TwDocument::TLoadOutcome TwDocument::MergeCopy(const QString& path, const TPasswordRequest& request,
+                                               TMergeSummary& summary) {
+    TSecretList copy;
+    TLoadOutcome outcome = Load(copy, path, FKeys.MasterKey(), request);
+    if (!outcome.Loaded() || outcome.Incomplete)
+        return outcome;
+    summary = MergeChanges(FKeys, copy, nullptr, WithNow(FMergeOptions));
+    if (!summary.Empty())
+        ForgetHistory(true);
+    return outcome;
 }
 
 void TwDocument::Export(const QString& name) const {

@@ -8,13 +8,16 @@
 #pragma once
 
 #include "tr_class.h"
+#include "tr_filewatch.h"
 #include "tr_history.h"
+#include "tr_merge.h"
 
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TwDocument : public QObject {
@@ -24,8 +27,8 @@ public:
     // answered to the password before (lrWrongPassword, or for a sealed file
     // lrWrongPasswordOrDamaged, which cannot tell a wrong password from a
     // damaged file), empty on the first request. False when the user declines.
-    using TPasswordRequest =
-        std::function<bool(const QString& fileName, std::optional<TLoadResult> refused, AnsiString& password)>;
+    using TPasswordRequest = std::function<bool(const QString& fileName, std::optional<TLoadResult> refused,
+                                                AnsiString& password)>;
     // Wrong answers a load takes before it gives up.
     static constexpr int kPasswordTries = 3;
 
@@ -127,6 +130,32 @@ public:
     // collection.
     TLoadOutcome Merge(const QString& path, const TPasswordRequest& request);
 
+    // The file under the document's name is not the one it read or last wrote
+    // (its checksum differs): another program or machine changed it. A file
+    // that is gone is no change: saving writes it again.
+    bool ChangedOnDisk() const;
+    // Reads the file as it is on disk now and merges it into the document
+    // (TMergeSummary: what either side changed survives), with the file as it
+    // was read or last written as the base. The document's master password is
+    // tried first. Afterwards the file on disk counts as known, so a save
+    // writes the merged collection over it. A file that cannot be read whole
+    // yet (Incomplete) changes nothing.
+    TLoadOutcome MergeFromDisk(const TPasswordRequest& request, TMergeSummary& summary);
+    // Reads the file as it is on disk now in place of the document's content,
+    // without closing it when the file cannot be read (a half-synced file):
+    // then the document stays as it was. The master password is tried first.
+    TLoadOutcome ReloadFromDisk(const TPasswordRequest& request);
+    // Merges a sync tool's conflict copy of the file: no common base is known,
+    // so every difference counts as a conflict and this side's values stay.
+    // A copy that cannot be read whole is not merged at all.
+    TLoadOutcome MergeCopy(const QString& path, const TPasswordRequest& request, TMergeSummary& summary);
+    // How a merge writes a password it moved into a key's history, and its clock.
+    void SetMergeOptions(TMergeOptions options) { FMergeOptions = std::move(options); }
+    // The conflict copies of the file in its folder (none without a file).
+    QStringList ConflictCopies() const;
+    // The watch on the file; tests set its intervals.
+    TFileWatch& FileWatch() { return FWatch; }
+
     // Writes the collection to its file in SaveFormat(). A name that does not
     // end in ".trl" is changed to it first (Liste.key is saved as Liste.trl
     // beside it).
@@ -135,6 +164,10 @@ public:
     // before it takes the name, so no other instance can take it meanwhile.
     // False, and nothing written, when the lock no longer stands for the file
     // under the name (something replaced it); lockLost has then been emitted.
+    // False too, and nothing written, when the file changed on disk since it
+    // was read or written (ChangedOnDisk): the save would drop what another
+    // machine wrote. changedOnDisk has then been emitted; the caller offers
+    // the merge.
     bool Save();
     // Writes the collection under name; the document takes that name.
     void SaveAs(const QString& name);
@@ -181,6 +214,14 @@ signals:
     // new file, or the file was replaced behind it): the document has turned
     // read-only so that two instances never write the same file.
     void lockLost();
+    // The file was changed from elsewhere (the watch saw it settle and its
+    // content differs from what the document read or wrote), or a save found
+    // it so.
+    void changedOnDisk();
+    // Something in the file's folder changed: a conflict copy may have come.
+    void folderChanged();
+    // The collection was written to its file.
+    void saved();
     // A change went into the history (after it was made).
     void recorded(const TDocumentCommand& command);
     // Undo or redo ran; place is what should come into view.
@@ -199,6 +240,10 @@ private:
     // becomes the document's.
     void Write(const QString& name, bool lock);
     void LoseLock();
+    // The file as it is now becomes the one the document knows (checksum,
+    // base of merges); checksum is what the file held when it was read.
+    void KnowDisk(const QByteArray& checksum, const TSecretList& content);
+    void FileWatchChanged();
     // Ends the history. keepsChanges: the collection holds changes no step
     // can take back, so no state of it counts as saved any more.
     void ForgetHistory(bool keepsChanges);
@@ -220,4 +265,10 @@ private:
     enum TFormatAnswer { faNone, faSeal, faKeep } FFormatAnswer = faNone;
     QUndoStack FHistory;
     bool FForgetting = false;
+    // The file as the document read or last wrote it: its checksum, and its
+    // content as the base of a merge with a later version of it.
+    QByteArray FDiskChecksum;
+    std::unique_ptr<TSecretList> FDiskBase;
+    TMergeOptions FMergeOptions;
+    TFileWatch FWatch;
 };

@@ -18,6 +18,7 @@
 #include "tr_htmlview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
+#include "tr_main_sync.h"
 #include "tr_manual.h"
 #include "tr_meter.h"
 #include "tr_pages.h"
@@ -114,6 +115,8 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
     connect(FDocument.get(), &TwDocument::lockLost, this, [] {
         ShowMessageBox(LoadStr(kStrLockLostHead), LoadStr(kStrLockLostText), mkWarning, mbOK);
     });
+    // Changes of the file from elsewhere and the conflict copies of synced folders.
+    new TDiskSync(*this, *this);
     connect(FDocument.get(), &TwDocument::readOnlyChanged, this, [this](bool readOnly) {
         Action(QStringLiteral("acReadOnly"))->setChecked(readOnly);
         UpdateStatus();
