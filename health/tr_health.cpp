@@ -1,6 +1,6 @@
 #include "tr_health.h"
 
-#include "dcp_wipe.h"
+#include "tr_wipe.h"
 #include "tr_strength.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ THealthCheck::THealthCheck(const TSecretList& keys, TDateTime today, int threads
             AnsiString clear = mask(held);
             const AnsiString fitted = mask(FitText(TrimTrailingBlanks(clear), kTextWidth));
             std::copy(fitted.begin(), fitted.end(), slot);
-            DCPFillSecure(clear.data(), clear.size(), 0);
+            Wipe(clear);
         }
         FExpiry.emplace_back(key->Held(TSecretField::ExpirationDate));
     }
@@ -70,7 +70,7 @@ void THealthCheck::Estimate(int worker, const std::vector<int>& firstKeys, std::
         // others need no more than the answer "not weak", which long ones get
         // from their first characters.
         bits[next] = WeakPasswordBits(password).value_or(kWeakBits);
-        DCPFillSecure(password.data(), password.size(), 0);
+        Wipe(password);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "tr_strength.h"
 
-#include "dcp_wipe.h"
 #include "tr_codepage.h"
+#include "tr_wipe.h"
 
 #include <zxcvbn.h>
 
@@ -17,7 +17,7 @@ double PasswordBitsUtf8(const char* utf8) {
 double PasswordBits(const AnsiString& password) {
     std::string utf8 = AnsiToUtf8(password);
     const double bits = PasswordBitsUtf8(utf8.c_str());
-    DCPFillSecure(utf8.data(), utf8.size(), 0);
+    Wipe(utf8);
     return bits;
 }
 
@@ -56,7 +56,7 @@ bool PrefixSettles(std::string_view utf8) {
     std::string prefix(utf8.substr(0, kWeakCheckPrefix));
     const double bits = ZxcvbnMatch(prefix.c_str(), nullptr, nullptr);
     const double slack = kWeakCheckSlack * BruteBitsPerByte(prefix);
-    DCPFillSecure(prefix.data(), prefix.size(), 0);
+    Wipe(prefix);
     return bits >= kWeakBits + slack;
 }
 
@@ -95,7 +95,7 @@ std::optional<double> WeakPasswordBitsUtf8(std::string_view utf8) {
         return std::nullopt;
     std::string text(utf8);
     const double bits = PasswordBitsUtf8(text.c_str());
-    DCPFillSecure(text.data(), text.size(), 0);
+    Wipe(text);
     if (bits < kWeakBits)
         return bits;
     return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<double> WeakPasswordBitsUtf8(std::string_view utf8) {
 std::optional<double> WeakPasswordBits(const AnsiString& password) {
     std::string utf8 = AnsiToUtf8(password);
     const std::optional<double> bits = WeakPasswordBitsUtf8(utf8);
-    DCPFillSecure(utf8.data(), utf8.size(), 0);
+    Wipe(utf8);
     return bits;
 }
 

@@ -7,7 +7,7 @@
 #include "tr_strings.h"
 #include "tr_text.h"
 #include "tr_trash.h"
-#include "tr_wipe.h"
+#include "tr_wipe_qt.h"
 
 #include <QApplication>
 #include <QFileInfo>
