@@ -52,6 +52,7 @@ void TClipboardSecret::Copy(const QString& secret) {
     } else {
         StopCountdown();
     }
+    emit Copied();
 }
 
 bool TClipboardSecret::HoldsOurSecret(int mode) const {

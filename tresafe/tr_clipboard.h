@@ -50,6 +50,8 @@ public slots:
     void Tick();
 
 signals:
+    // A secret went onto the clipboard (LastCopied holds it).
+    void Copied();
     // Another program or this one read the secret's text from the clipboard.
     void TextRead();
     // The countdown shows this many seconds; -1 when it ended.

@@ -61,8 +61,8 @@ QString RemarksForDisplay(const std::string& remarks) {
 
 } // namespace
 
-TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
-    : QWidget(parent), FHost(host), FModel(new TKeyListModel(host.Keys(), this)) {
+TKeyListPane::TKeyListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget* parent)
+    : QWidget(parent), FHost(host), FClipboard(clipboard), FModel(new TKeyListModel(host.Keys(), this)) {
     setObjectName("pnKeyList");
     stKeys = new TKeyListView(this);
     stKeys->setModel(FModel);
@@ -150,10 +150,7 @@ void TKeyListPane::BuildFilterBar() {
     clearAction->setToolTip("Entfernt das Suchkriterium und zeigt wieder alle Schlüssel an");
     if (QAction* command = FHost.Action("acFilterKeyClear"))
         clearAction->setIcon(command->icon());
-    connect(clearAction, &QAction::triggered, this, [this] {
-        if (!RunCommand("acFilterKeyClear"))
-            FilterKeyClear();
-    });
+    connect(clearAction, &QAction::triggered, this, &TKeyListPane::RunFilterClearCommand);
     tiFilterKeyClear->setDefaultAction(clearAction);
     tbFilterKeys->addWidget(tiFilterKeyClear);
 
@@ -272,25 +269,25 @@ bool TKeyListPane::eventFilter(QObject* watched, QEvent* event) {
             return watched == edit ? true : QWidget::eventFilter(watched, event);
         }
         if (event->type() == QEvent::MouseButtonDblClick) {
-            RunCommand(command);
+            FHost.RunCommand(QLatin1String(command));
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-bool TKeyListPane::RunCommand(const char* name) {
-    QAction* action = FHost.Action(name);
-    if (!action)
-        return false;
-    if (action->isEnabled())
-        action->trigger();
-    return true;
+void TKeyListPane::RunFilterCommand() {
+    if (FHost.Action(QStringLiteral("acFilterKeyList")))
+        FHost.RunCommand(QStringLiteral("acFilterKeyList"));
+    else
+        FilterKeyList();
 }
 
-void TKeyListPane::RunFilterCommand() {
-    if (!RunCommand("acFilterKeyList"))
-        FilterKeyList();
+void TKeyListPane::RunFilterClearCommand() {
+    if (FHost.Action(QStringLiteral("acFilterKeyClear")))
+        FHost.RunCommand(QStringLiteral("acFilterKeyClear"));
+    else
+        FilterKeyClear();
 }
 
 // ---- filling ----
@@ -522,13 +519,13 @@ void TKeyListPane::CommandKey(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        RunCommand("acEditKey");
+        FHost.RunCommand(QStringLiteral("acEditKey"));
         break;
     case Qt::Key_Insert:
-        RunCommand("acNewKey");
+        FHost.RunCommand(QStringLiteral("acNewKey"));
         break;
     case Qt::Key_Delete:
-        RunCommand("acDeleteKey");
+        FHost.RunCommand(QStringLiteral("acDeleteKey"));
         break;
     default:
         break;
@@ -543,7 +540,7 @@ void TKeyListPane::DoubleClicked() {
         GotoURL();
         break;
     case dcEditKey:
-        if (!FHost.IsReadOnly())
+        if (!FHost.Document().IsReadOnly())
             EditSelectedKey();
         break;
     }
@@ -573,12 +570,9 @@ void TKeyListPane::EditSelectedKey() {
     FHost.ResetInactivity();
 }
 
-void TKeyListPane::AddKey() {
-    int preset = 0;
-    if (FHost.SelectedNodeKind() == nkCategory)
-        preset = std::max(0, FHost.SelectedNodeNumber());
+void TKeyListPane::AddKey(int category) {
     TwKeyProperties dialog(FHost.DialogOwner());
-    if (dialog.NewKey(FHost.Keys(), preset)) {
+    if (dialog.NewKey(FHost.Keys(), category)) {
         FHost.Document().Record(new TKeyAddCommand(FHost.Keys(), FHost.Keys().Count() - 1));
         FModel->AddKey(FHost.Keys().Count() - 1);
     }
@@ -689,5 +683,5 @@ void TKeyListPane::PrintKey() {
         accepted = dPrint.exec() == QDialog::Accepted;
     }
     if (accepted)
-        FHost.PrintKeyPage(keyIndex, printer);
+        emit PrintRequested(keyIndex, printer);
 }

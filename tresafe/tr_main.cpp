@@ -8,20 +8,16 @@
 #include "tl_ini.h"
 #include "tl_msgbx.h"
 #include "tr_app.h"
-#include "tr_cattree.h"
 #include "tr_codepage.h"
 #include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_filetype.h"
 #include "tr_hotkeyservice.h"
 #include "tr_hrep.h"
-#include "tr_htmlview.h"
 #include "tr_images.h"
-#include "tr_keylist.h"
-#include "tr_pages.h"
 #include "tr_panels.h"
 #include "tr_settings.h"
 #include "tr_strings.h"
-#include "tr_tanlist.h"
 #include "tr_taskbar.h"
 
 #include <QAction>
@@ -105,8 +101,8 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
         return static_cast<TLoadResult>(RunBusyInt(this, QStringLiteral("Das Masterpasswort wird geprüft …"),
                                                    [&load] { return static_cast<int>(load()); }));
     });
-    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
-    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
+    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentStateChanged);
+    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentStateChanged);
     connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
     connect(FDocument.get(), &TwDocument::lockLost, this, [] {
         ShowMessageBox(LoadStr(kStrLockLostHead), LoadStr(kStrLockLostText), mkWarning, mbOK);
@@ -140,15 +136,15 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
 
     ReadSettings();
     ResetInactivity();
-    ShowStartPage();
-    ShowInfoPage(ipStartPage);
+    FView->ShowStartPage();
+    FView->ShowInfoPage(ipStartPage);
     FHotKeys = THotKeyService::Create(
         {[this](const QString& key) { return FUserSettings->ReadString(kSectionOptions, key, QString()); },
          [this](const QString& key, const QString& value) {
              FUserSettings->WriteString(kSectionOptions, key, value);
          }});
     connect(FHotKeys.get(), &THotKeyService::Activated, this, &TwMain::HotKeyPressed);
-    TClipboardSecret& clipboard = FKeyList->ClipboardSecret();
+    TClipboardSecret& clipboard = FView->Clipboard();
     connect(&clipboard, &TClipboardSecret::TextRead, FHotKeys.get(), &THotKeyService::ClipboardTextRead);
     connect(&clipboard, &TClipboardSecret::CountdownChanged, this, &TwMain::ShowClipboardCountdown);
     RegisterHotKeys();
@@ -168,6 +164,7 @@ TwMain::~TwMain() {
     // The panes look at the collection while they go; let them go first.
     FDocument->disconnect(this);
     delete centralWidget();
+    FView = nullptr;
 }
 
 void TwMain::BuildLayout() {
@@ -180,57 +177,17 @@ void TwMain::BuildLayout() {
     ohMain->setObjectName(QStringLiteral("ohMain"));
     column->addWidget(ohMain);
 
-    spMain = new QSplitter(Qt::Horizontal, central);
-    spMain->setObjectName(QStringLiteral("spMain"));
-    spMain->setHandleWidth(3);
-    spMain->setOpaqueResize(true);
-    spMain->setChildrenCollapsible(false);
-    column->addWidget(spMain, 1);
-
-    spCategories = new QWidget(spMain);
-    spCategories->setObjectName(QStringLiteral("spCategories"));
-    spCategories->setMinimumWidth(30);
-    auto* catLayout = new QVBoxLayout(spCategories);
-    catLayout->setContentsMargins(0, 0, 0, 0);
-    hpCategories = new THeaderPanel(QStringLiteral("Kategorien"), spCategories);
-    hpCategories->setObjectName(QStringLiteral("hpCategories"));
-    catLayout->addWidget(hpCategories);
-    stCategories = new TCategoryTree(*this, hpCategories);
-    stCategories->setObjectName(QStringLiteral("stCategories"));
-    hpCategories->SetContent(stCategories);
-    connect(hpCategories, &THeaderPanel::RightButtonClicked, this, &TwMain::ToggleCategoriesDocked);
-    ohMain->SetDropDownPane(hpCategories, spCategories);
+    FView = new TDocumentView(*this, central);
+    column->addWidget(FView, 1);
+    // The categories pane docks beside the notebook or drops down from the header strip.
+    connect(FView->CategoriesPanel(), &THeaderPanel::RightButtonClicked, this,
+            &TwMain::ToggleCategoriesDocked);
+    ohMain->SetDropDownPane(FView->CategoriesPanel(), FView->CategoriesPane());
     connect(ohMain, &TOuterHeader::CaptionButtonClicked, this,
             [this] { ShowCategories(!ohMain->IsDroppedDown()); });
-
-    spInfoArea = new QWidget(spMain);
-    spInfoArea->setObjectName(QStringLiteral("spInfoArea"));
-    spInfoArea->setMinimumWidth(30);
-    auto* infoLayout = new QVBoxLayout(spInfoArea);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    nbInfoArea = new QStackedWidget(spInfoArea);
-    nbInfoArea->setObjectName(QStringLiteral("nbInfoArea"));
-    infoLayout->addWidget(nbInfoArea);
-    spMain->setStretchFactor(0, 0);
-    spMain->setStretchFactor(1, 1);
     // Only the user moves the splitters; window resizes go to the other side.
-    connect(spMain, &QSplitter::splitterMoved, this, [this] { FCatWidth = spMain->sizes().value(0); });
-
-    // Page 0 "Schlüssel": the start pages.
-    hvKeys = new THtmlView(nbInfoArea);
-    hvKeys->setObjectName(QStringLiteral("hvKeys"));
-    hvKeys->setAccessibleName(QStringLiteral("Schlüssel"));
-    nbInfoArea->addWidget(hvKeys);
-    FStartPages = new TStartPages(*this, *hvKeys, this);
-
-    // Page 1 "Schlüsselliste": the key list with its filter bar and preview.
-    FKeyList = new TKeyListPane(*this, nbInfoArea);
-    FKeyList->setAccessibleName(QStringLiteral("Schlüsselliste"));
-    nbInfoArea->addWidget(FKeyList);
-
-    // Page 2 "TANListe": the TAN list and its properties.
-    FTanList = new TTanListPane(*this, nbInfoArea);
-    nbInfoArea->addWidget(FTanList);
+    connect(FView->Splitter(), &QSplitter::splitterMoved, this,
+            [this] { FCatWidth = FView->Splitter()->sizes().value(0); });
 
     setCentralWidget(central);
 
@@ -326,6 +283,11 @@ void TwMain::CollectionChanged() {
         Qt::QueuedConnection);
 }
 
+void TwMain::DocumentStateChanged() {
+    UpdateStatus();
+    UpdateActions();
+}
+
 void TwMain::UpdateStatus() {
     // Nothing about a file's content before its password is accepted.
     if (!IsFileOpen() || FDocument->IsLoading()) {
@@ -368,7 +330,7 @@ void TwMain::ReadSettings() {
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
     FSealedFormat = FProgramSettings->ReadBool(kSectionOptions, kKeySealedFormat, kDefaultSealedFormat);
     FDocument->SetSealedFormat(FSealedFormat);
-    FKeyList->ClipboardSecret().SetClearSeconds(
+    FView->Clipboard().SetClearSeconds(
         FUserSettings->ReadInteger(kSectionOptions, kKeyClipboardSeconds, kDefaultClipboardSeconds));
 }
 
@@ -413,21 +375,8 @@ QString TwMain::HeaderCaption() const {
     return ohMain->Caption();
 }
 
-void TwMain::ShowInfoPage(TInfoPage page) {
-    if (page < nbInfoArea->count())
-        nbInfoArea->setCurrentIndex(page);
-}
-
 int TwMain::InfoPage() const {
-    return nbInfoArea->currentIndex();
-}
-
-void TwMain::ShowStartPage() {
-    FStartPages->ShowStartPage();
-}
-
-void TwMain::ShowCategory(int category) {
-    stCategories->ShowCategory(category);
+    return FView->InfoPage();
 }
 
 void TwMain::CheckPasswords() {
@@ -438,87 +387,19 @@ void TwMain::CheckPasswords() {
 }
 
 void TwMain::SelectKey(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= Keys().Count())
-        return;
-    const int category = Keys().Items(keyIndex)->Category();
-    ShowCategory(category);
-    if (FKeyList->Model().RowOfKey(keyIndex) < 0) {
-        // A filter left over in the list must not hide the key.
-        ClearKeyFilterText();
-        ShowKeys(category);
-    }
-    FKeyList->SelectKey(keyIndex);
-    FKeyList->View()->setFocus();
-}
-
-void TwMain::ShowTanList(int index) {
-    stCategories->ShowTanList(index);
-}
-
-void TwMain::ShowKeys(int category) {
-    FKeyList->ShowKeys(category);
+    FView->SelectKey(keyIndex);
 }
 
 int TwMain::CurrentCategory() const {
-    return FKeyList->CurrentCategory();
-}
-
-TNodeKind TwMain::SelectedNodeKind() {
-    return stCategories->SelectedNodeKind();
-}
-
-TNodeKind TwMain::FocusedNodeKind() {
-    return stCategories->FocusedNodeKind();
-}
-
-int TwMain::SelectedNodeNumber() {
-    return stCategories->SelectedNodeNumber();
-}
-
-int TwMain::SelectedKeyIndex() {
-    return FKeyList->SelectedKeyIndex();
-}
-
-void TwMain::ClearKeyFilterText() {
-    FKeyList->ClearFilterText();
-}
-
-std::vector<int> TwMain::DraggedKeys(const QMimeData* data) const {
-    return FKeyList->Model().DraggedKeys(data);
+    return FView->CurrentCategory();
 }
 
 QString TwMain::ProgramVersion() const {
     return piTresoria->VersionString();
 }
 
-void TwMain::PrintKeyPage(int keyIndex, QPrinter& printer) {
-    if (keyIndex < 0 || keyIndex >= Keys().Count())
-        return;
-    FStartPages->PrintKey(*Keys().Items(keyIndex), printer);
-}
-
-void TwMain::FillTanList(int index) {
-    FTanList->FillTanList(index);
-}
-
-void TwMain::AddTanListNode(int index) {
-    stCategories->AddTanListNode(index);
-}
-
-void TwMain::BuildCategoryTree() {
-    stCategories->BuildCategoryTree();
-}
-
-void TwMain::SelectTanListsRoot() {
-    stCategories->SelectTanListsRoot();
-}
-
-void TwMain::RefreshCategoryTree() {
-    stCategories->RefreshTexts();
-}
-
 void TwMain::CopySecret(const QString& text) {
-    FKeyList->ClipboardSecret().Copy(text);
+    FView->CopySecret(text);
 }
 
 QString TwMain::CurrencySymbol() const {
@@ -527,7 +408,7 @@ QString TwMain::CurrencySymbol() const {
 }
 
 void TwMain::ClearClipboardSecret() {
-    FKeyList->ClearClipboardSecret();
+    FView->ClearClipboardSecret();
 }
 
 void TwMain::closeEvent(QCloseEvent* event) {

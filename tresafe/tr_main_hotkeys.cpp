@@ -4,8 +4,8 @@
 #include "tr_main.h"
 
 #include "tl_ini.h"
+#include "tr_docview.h"
 #include "tr_hotkeyservice.h"
-#include "tr_keylist.h"
 #include "tr_settings.h"
 #include "tr_shortcut.h"
 #include "tr_text.h"
@@ -87,12 +87,12 @@ void TwMain::HotKeyPressed(quint32 id) {
     QAction* action = Action(QLatin1String(kHotKeySettings[index].Command));
     delivery.Enabled = action && action->isEnabled();
     if (delivery.Enabled) {
-        const TSecret* key = Keys().Items(SelectedKeyIndex());
+        const TSecret* key = Keys().Items(FView->SelectedKeyIndex());
         delivery.Value = FromAnsi(index == 0   ? key->Login()
                                   : index == 1 ? key->Password()
                                                : key->Reference());
     }
-    delivery.Copy = [this](const QString& value) { CopySecret(value); };
-    delivery.ClearCopy = [this] { ClearClipboardSecret(); };
+    delivery.Copy = [this](const QString& value) { FView->CopySecret(value); };
+    delivery.ClearCopy = [this] { FView->ClearClipboardSecret(); };
     FHotKeys->Deliver(id, std::move(delivery));
 }

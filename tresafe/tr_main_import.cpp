@@ -3,6 +3,8 @@
 // writing live in tresafe/import/.
 #include "tr_main.h"
 
+#include "tr_docview.h"
+
 #include "tl_fodlg.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
@@ -83,8 +85,7 @@ void TwMain::ImportFromOtherManager() {
     } catch (const Exception& e) {
         ImportWarning(QString::fromStdString(e.what()));
     }
-    stCategories->BuildCategoryTree();
-    ShowKeys(-1);
+    FView->Rebuild();
     UpdateActions();
     ResetInactivity();
 }

@@ -4,6 +4,7 @@
 
 #include "tl_utils.h"
 #include "tr_class.h"
+#include "tr_clipboard.h"
 #include "tr_dockwindow.h"
 #include "tr_document.h"
 #include "tr_host.h"
@@ -91,8 +92,9 @@ void TTaskbarLink::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- TwTaskbar ----
 
-TwTaskbar::TwTaskbar(TMainHost& host)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(host) {
+TwTaskbar::TwTaskbar(TMainHost& host, TClipboardSecret& clipboard)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(host),
+      FClipboard(clipboard) {
     setObjectName(QStringLiteral("wTaskbar"));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -292,7 +294,7 @@ void TwTaskbar::Place() {
 
 void TwTaskbar::Fill() {
     Clear();
-    if (!FHost.IsFileOpen())
+    if (!FHost.Document().IsOpen())
         return;
     TSecretList& keys = FHost.Keys();
     cbKeyCat->addItem(QStringLiteral("Alle"));
@@ -364,7 +366,7 @@ void TwTaskbar::ShowSelectedKey() {
     txReferenz->SetValue(reference, reference);
     FOtp = OtpOfRemarks(key->Remarks());
     ShowOtpCode();
-    FHost.SelectKey(index);
+    emit KeySelected(index);
 }
 
 // ---- choices and commands ----
@@ -374,14 +376,14 @@ void TwTaskbar::CategoryChosen(int entry) {
     if (entry < 0 || last < 1)
         return;
     FCategoryFilter = entry == 0 ? -1 : entry == last ? 0 : entry;
-    FHost.ShowCategory(FCategoryFilter);
+    emit CategorySelected(FCategoryFilter);
     FillKeys();
     FHost.ResetInactivity();
 }
 
 void TwTaskbar::TanListChosen(int entry) {
     if (entry >= 0 && entry < FHost.Keys().TanLists().Count())
-        FHost.ShowTanList(entry);
+        emit TanListSelected(entry);
     FHost.ResetInactivity();
 }
 
@@ -403,19 +405,19 @@ void TwTaskbar::ShowOtpCode() {
 void TwTaskbar::ShowCodesLeft() {
     const int entry = cbTanLists->currentIndex();
     const TTanListList& lists = FHost.Keys().TanLists();
-    txCodesLeft->setText(FHost.IsFileOpen() && entry >= 0 && entry < lists.Count()
+    txCodesLeft->setText(FHost.Document().IsOpen() && entry >= 0 && entry < lists.Count()
                              ? CodesRunningOut(*lists.Items(entry))
                              : QString());
 }
 
 void TwTaskbar::CopyLink(const TTaskbarLink* link) {
-    // The main window's copy path: it becomes the last copied text, carries
-    // the clipboard managers' secret hint and is removed again in time.
+    // The program's one clipboard owner: it becomes the last copied text,
+    // carries the clipboard managers' secret hint and is removed again in time.
     // The code of this very second, not the one shown a moment ago.
     if (link == txEinmalcode)
         ShowOtpCode();
     if (SelectedKey() >= 0)
-        FHost.CopySecret(link->Value());
+        FClipboard.Copy(link->Value());
     FHost.ResetInactivity();
 }
 
@@ -436,11 +438,9 @@ void TwTaskbar::EditKey() {
         return;
     // The window's command edits the key selected in its list: make sure it
     // is this one, and run it only while it is enabled (not read-only).
-    FHost.SelectKey(index);
-    QAction* edit = FHost.Action(QStringLiteral("acEditKey"));
-    if (!edit || !edit->isEnabled())
+    emit KeySelected(index);
+    if (!FHost.RunCommand(QStringLiteral("acEditKey")))
         return;
-    edit->trigger();
     // The document may have been closed meanwhile (inactivity timeout).
     if (entry >= cbKey->count() || SelectedKey() != index)
         return;
@@ -457,8 +457,8 @@ void TwTaskbar::NextTan() {
     if (!next || !next->isEnabled())
         return;
     // The command preselects the list focused in the window: the strip's.
-    FHost.ShowTanList(entry);
-    next->trigger();
+    emit TanListSelected(entry);
+    FHost.RunCommand(QStringLiteral("acGetNextTan"));
     ShowCodesLeft();
 }
 

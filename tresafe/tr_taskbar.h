@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class TClipboardSecret;
 class TMainHost;
 
 // A link in the strip: a picture, an underlined text cut with an ellipsis at
@@ -59,7 +60,8 @@ class TwTaskbar : public QWidget {
     Q_OBJECT
 public:
     // The strip has no owner window: hiding the main window must not take it along.
-    explicit TwTaskbar(TMainHost& host);
+    // Copies go to clipboard, the document view's.
+    TwTaskbar(TMainHost& host, TClipboardSecret& clipboard);
     ~TwTaskbar() override;
 
     // Fills the lists, takes the caption, places the strip at the top of the
@@ -97,6 +99,13 @@ public:
     // Renews the one-time code link; its timer calls it every second.
     void ShowOtpCode();
 
+signals:
+    // What the strip shows, shown in the main window too (the document view
+    // follows): the key selected in the key list, a category's keys, a TAN list.
+    void KeySelected(int keyIndex);
+    void CategorySelected(int category);
+    void TanListSelected(int index);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -118,6 +127,7 @@ private:
     void FollowScreen();
 
     TMainHost& FHost;
+    TClipboardSecret& FClipboard;
     int FCategoryFilter = -1;
     QList<QAction*> FActions;
     QMetaObject::Connection FScreenGeometry;

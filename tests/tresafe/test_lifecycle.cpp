@@ -4,11 +4,12 @@
 // password and the inactivity timeout.
 #include "mw_script.h"
 #include "tr_app.h"
+#include "tr_busy.h"
 #include "tr_clipboard.h"
+#include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
-#include "tr_busy.h"
-#include "tr_document.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -592,7 +593,7 @@ void TestLifecycle::timeoutTellsOnWelcomePage() {
     QVERIFY2(view->toPlainText().contains(notice), qPrintable(view->toPlainText()));
     QCOMPARE(KeyCountOf(bank, "geheim1"), keysInFile);
     // Once: the next time the page is shown it is the plain welcome page.
-    window->ShowStartPage();
+    window->View().ShowStartPage();
     QVERIFY(!view->toPlainText().contains(QStringLiteral("ohne Eingabe")));
 }
 

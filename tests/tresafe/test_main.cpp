@@ -4,6 +4,7 @@
 #include "mw_script.h"
 #include "tr_app.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
 #include "tr_recent.h"
@@ -415,7 +416,7 @@ void TestMain::viewSwitches() {
     // A bar closed on its own reports it to the command.
     window->findChild<QToolBar*>("tbStandard")->hide();
     QVERIFY(!window->Action("acViewIconBar")->isChecked());
-    window->ShowInfoPage(ipKeyList);
+    window->View().ShowInfoPage(ipKeyList);
     window->findChild<TKeyListPane*>()->FilterBar()->hide();
     QVERIFY(!window->Action("acViewFilterBar")->isChecked());
 

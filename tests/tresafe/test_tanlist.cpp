@@ -38,6 +38,7 @@ struct TTanData {
 // in its tree and whose TAN commands run the page's operations.
 struct TFixture {
     TFakeHost Host;
+    TClipboardSecret Clipboard;
     QWidget Window;
     std::unique_ptr<TTanListPane> Pane;
     std::unique_ptr<QAbstractItemModelTester> Tester;
@@ -64,10 +65,11 @@ struct TFixture {
         }
         Host.Keys().SetModified(false);
         Host.Owner = &Window;
-        Host.NodeKind = [] { return nkTanList; };
-        Host.NodeNumber = [] { return 0; };
-        Pane = std::make_unique<TTanListPane>(Host, &Window);
+        Pane = std::make_unique<TTanListPane>(Host, Clipboard, &Window);
         TTanListPane* pane = Pane.get();
+        Pane->SetFocusSource([] { return 0; });
+        QObject::connect(pane, &TTanListPane::CountsChanged, [this] { ++TreeRefreshed; });
+        QObject::connect(pane, &TTanListPane::TanListDeleted, [this] { ++TanListsDeleted; });
         Host.AddAction("acNewTan", [pane] { pane->NewTan(); });
         Host.AddAction("acEditTan", [pane] { pane->EditTan(); });
         Host.AddAction("acDeleteTan", [pane] { pane->DeleteTan(); });
@@ -83,11 +85,15 @@ struct TFixture {
         Pane->FillTanList(0);
     }
 
+    // What the pane told the category tree.
+    int TreeRefreshed = 0;
+    int TanListsDeleted = 0;
+
     TTanList& List() { return *Host.Keys().TanLists().Items(0); }
     TTanListModel& Model() { return Pane->Model(); }
 
     void SetReadOnly() {
-        Host.ReadOnly = true;
+        Host.SetReadOnly(true);
         for (const char* name : {"acNewTan", "acEditTan", "acDeleteTan", "acAppendTans"})
             Host.Action(name)->setEnabled(false);
     }
@@ -266,14 +272,14 @@ void TestTanList::ticking() {
     TFixture f(1, 0, {{"111111", false, Day(2026, 3, 5), 7, "Miete"}, {"222222"}});
     const QModelIndex box = f.Model().index(0, 0);
     QVERIFY(f.Model().flags(box) & Qt::ItemIsUserCheckable);
-    const int refreshed = f.Host.TreeRefreshed;
+    const int refreshed = f.TreeRefreshed;
     QVERIFY(f.Model().setData(box, Qt::Checked, Qt::CheckStateRole));
     TTan& tan = *f.List().Items(0);
     QVERIFY(tan.Used());
     QVERIFY(f.Host.Keys().Modified());
     QCOMPARE(f.Info(1), QStringLiteral("1"));
     QCOMPARE(f.Info(2), QStringLiteral("1"));
-    QVERIFY(f.Host.TreeRefreshed > refreshed);
+    QVERIFY(f.TreeRefreshed > refreshed);
     QVERIFY(f.Model().index(0, 1).data(Qt::FontRole).value<QFont>().strikeOut());
     // Only the flag changes.
     QCOMPARE(tan.Date(), Day(2026, 3, 5));
@@ -463,8 +469,7 @@ void TestTanList::newAndDeleteTanList() {
     f.Pane->DeleteTanList();
     QCOMPARE(f.Host.Keys().TanLists().Count(), 0);
     QVERIFY(f.Host.Keys().Modified());
-    QCOMPARE(f.Host.TreeBuilt, 1);
-    QCOMPARE(f.Host.TanListsRootSelected, 1);
+    QCOMPARE(f.TanListsDeleted, 1);
     QCOMPARE(f.Model().rowCount(), 0);
 }
 

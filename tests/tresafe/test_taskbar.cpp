@@ -3,8 +3,9 @@
 // X server (type, place, F7, copying) is tested in test_taskbar_x11.cpp.
 #include "fake_host.h"
 #include "tl_utils.h"
-#include "tr_text.h"
+#include "tr_clipboard.h"
 #include "tr_taskbar.h"
+#include "tr_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,11 @@ QStringList Entries(const QComboBox* combo) {
 // again; one TAN list "Giro".
 struct TFixture {
     TFakeHost Host;
+    TClipboardSecret Clipboard;
     std::unique_ptr<TwTaskbar> Strip;
+    // What the strip had the window show, and what it copied.
+    std::vector<int> SelectedKeys, ShownCategories, ShownTanLists;
+    QStringList CopiedSecrets;
 
     TFixture() {
         Host.Keys().Categories() = {"Bank", "Post"};
@@ -35,7 +40,15 @@ struct TFixture {
         auto list = std::make_unique<TTanList>(&Host.Keys());
         list->SetName("Giro");
         Host.Keys().TanLists().Add(std::move(list));
-        Strip = std::make_unique<TwTaskbar>(Host);
+        Strip = std::make_unique<TwTaskbar>(Host, Clipboard);
+        QObject::connect(Strip.get(), &TwTaskbar::KeySelected,
+                         [this](int key) { SelectedKeys.push_back(key); });
+        QObject::connect(Strip.get(), &TwTaskbar::CategorySelected,
+                         [this](int category) { ShownCategories.push_back(category); });
+        QObject::connect(Strip.get(), &TwTaskbar::TanListSelected,
+                         [this](int index) { ShownTanLists.push_back(index); });
+        QObject::connect(&Clipboard, &TClipboardSecret::Copied,
+                         [this] { CopiedSecrets.append(Clipboard.LastCopied()); });
         Strip->Open(QStringLiteral("Tresoria - Bank.trl"));
     }
     void AddKey(const char* description, const char* login, const char* password, const char* reference,
@@ -86,9 +99,9 @@ void TestTaskbar::FillsFromTheCollection() {
     // The first key is shown and selected in the window.
     QCOMPARE(strip.SelectedKey(), 0);
     QCOMPARE(strip.txUser->Text(), QStringLiteral("max"));
-    QCOMPARE(f.Host.SelectedKeys, std::vector<int>({0}));
+    QCOMPARE(f.SelectedKeys, std::vector<int>({0}));
     // Choosing a list is the user's: filling shows none in the window.
-    QVERIFY(f.Host.ShownTanLists.empty());
+    QVERIFY(f.ShownTanLists.empty());
 
     // The controls as the window describes them.
     for (QComboBox* combo : {strip.cbKeyCat, strip.cbKey, strip.cbTanLists}) {
@@ -148,10 +161,10 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
     QFETCH(int, filter);
     QFETCH(QStringList, keys);
     TFixture f;
-    f.Host.SelectedKeys.clear();
+    f.SelectedKeys.clear();
     f.Choose(f.Strip->cbKeyCat, entry);
     QCOMPARE(f.Strip->CategoryFilter(), filter);
-    QCOMPARE(f.Host.ShownCategories, std::vector<int>({filter}));
+    QCOMPARE(f.ShownCategories, std::vector<int>({filter}));
     QCOMPARE(Entries(f.Strip->cbKey), keys);
     if (keys.isEmpty()) {
         QCOMPARE(f.Strip->cbKey->currentIndex(), -1);
@@ -160,7 +173,7 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
             QVERIFY(link->Hint().isEmpty());
             QVERIFY(link->toolTip().isEmpty());
         }
-        QVERIFY(f.Host.SelectedKeys.empty());
+        QVERIFY(f.SelectedKeys.empty());
         // Without a key the commands do nothing.
         QAction* edit = f.Host.AddAction("acEditKey");
         int edits = 0;
@@ -173,11 +186,11 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
         SetUrlOpenHook(previous);
         QCOMPARE(edits, 0);
         QVERIFY(opened.isEmpty());
-        QVERIFY(f.Host.CopiedSecrets.isEmpty());
+        QVERIFY(f.CopiedSecrets.isEmpty());
     } else {
         QCOMPARE(f.Strip->cbKey->currentIndex(), 0);
         const int first = f.Strip->cbKey->itemData(0).toInt();
-        QCOMPARE(f.Host.SelectedKeys, std::vector<int>({first}));
+        QCOMPARE(f.SelectedKeys, std::vector<int>({first}));
         QCOMPARE(f.Strip->txUser->Text(), FromAnsi(f.Host.Keys().Items(first)->Login()));
     }
 }
@@ -195,17 +208,17 @@ void TestTaskbar::LinksShowTheKeyAndCopyItsValues() {
     QTest::mouseClick(strip.txPasswort, Qt::LeftButton);
     QTest::mouseClick(strip.txUser, Qt::LeftButton);
     QTest::mouseClick(strip.txReferenz, Qt::RightButton);
-    QCOMPARE(f.Host.CopiedSecrets, QStringList({"Geheim&1", "max"}));
+    QCOMPARE(f.CopiedSecrets, QStringList({"Geheim&1", "max"}));
 
     // Choosing another key shows it; an empty field still tells how to copy it.
-    f.Host.SelectedKeys.clear();
+    f.SelectedKeys.clear();
     f.Choose(strip.cbKey, 1);
-    QCOMPARE(f.Host.SelectedKeys, std::vector<int>({1}));
+    QCOMPARE(f.SelectedKeys, std::vector<int>({1}));
     QCOMPARE(strip.txUser->Text(), QStringLiteral("maxi"));
     QVERIFY(strip.txPasswort->Text().isEmpty());
     QCOMPARE(strip.txPasswort->Hint(), kHint);
     QTest::mouseClick(strip.txPasswort, Qt::LeftButton);
-    QCOMPARE(f.Host.CopiedSecrets.last(), QString());
+    QCOMPARE(f.CopiedSecrets.last(), QString());
 
     // A key's text is never taken for markup in the hint.
     f.Host.Keys().Items(0)->SetLogin("<img src=\"/tmp/x.png\">max");
@@ -244,7 +257,7 @@ void TestTaskbar::EditRunsTheWindowsCommandAndUpdatesTheEntry() {
     int edited = -1;
     QAction* edit = f.Host.AddAction("acEditKey", [&] {
         // The window edits the key selected in its list.
-        edited = f.Host.SelectedKeys.back();
+        edited = f.SelectedKeys.back();
         TSecret* key = f.Host.Keys().Items(edited);
         key->SetDescription("Depot neu");
         key->SetLogin("neu");
@@ -272,11 +285,11 @@ void TestTaskbar::NextTanRunsTheWindowsCommandForTheChosenList() {
     int runs = 0;
     QAction* next = f.Host.AddAction("acGetNextTan", [&] { ++runs; });
     f.Choose(f.Strip->cbTanLists, 1);
-    QCOMPARE(f.Host.ShownTanLists, std::vector<int>({1}));
+    QCOMPARE(f.ShownTanLists, std::vector<int>({1}));
     f.Strip->Action("acNextTan")->trigger();
     QCOMPARE(runs, 1);
     // The window's list choice preselects the list it shows: the strip's.
-    QCOMPARE(f.Host.ShownTanLists.back(), 1);
+    QCOMPARE(f.ShownTanLists.back(), 1);
 
     next->setEnabled(false);
     f.Strip->Action("acNextTan")->trigger();
@@ -318,7 +331,7 @@ void TestTaskbar::EmptiesWhenTheDocumentCloses() {
         QVERIFY(link->Hint().isEmpty());
     }
     QTest::mouseClick(f.Strip->txPasswort, Qt::LeftButton);
-    QVERIFY(f.Host.CopiedSecrets.isEmpty());
+    QVERIFY(f.CopiedSecrets.isEmpty());
 }
 
 // A key with a one-time code secret shows its current code, and a click copies the
@@ -342,7 +355,7 @@ void TestTaskbar::OneTimeCodeAndCodesRunningOut() {
     QCOMPARE(strip.txEinmalcode->Text(), QStringLiteral("287082 (1 s)"));
     now = 60;
     QTest::mouseClick(strip.txEinmalcode, Qt::LeftButton);
-    QCOMPARE(f.Host.CopiedSecrets, QStringList({"359152"}));
+    QCOMPARE(f.CopiedSecrets, QStringList({"359152"}));
     f.Choose(strip.cbKey, 1);
     QVERIFY(!shown());
 

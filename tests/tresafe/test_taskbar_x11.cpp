@@ -6,6 +6,7 @@
 #include "mw_script.h"
 #include "tr_app.h"
 #include "tr_dockwindow.h"
+#include "tr_docview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
 #include "tr_tan.h"
@@ -295,7 +296,7 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     // Choosing "Depot" selects it in the window's list.
     strip->cbKey->setCurrentIndex(2);
     emit strip->cbKey->activated(2);
-    QCOMPARE(w.Window->SelectedKeyIndex(), 2);
+    QCOMPARE(w.Window->View().SelectedKeyIndex(), 2);
     QCOMPARE(w.Window->CurrentCategory(), 1);
     QVERIFY(w.Window->Action("acCopyPassword")->isEnabled());
 
@@ -303,15 +304,15 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QCOMPARE(clipboard->text(), QStringLiteral("Depot-Passwort"));
     QCOMPARE(clipboard->mimeData()->data(kPasswordManagerHint), QByteArray("secret"));
-    QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QStringLiteral("Depot-Passwort"));
+    QCOMPARE(w.Window->View().Clipboard().LastCopied(), QStringLiteral("Depot-Passwort"));
     // The window's countdown runs for it like for its own copies.
-    QVERIFY(w.Keys()->ClipboardSecret().RemainingSeconds() > 0);
+    QVERIFY(w.Window->View().Clipboard().RemainingSeconds() > 0);
     // A selection manager has copied it into the primary selection as well.
     clipboard->setText(QStringLiteral("Depot-Passwort"), QClipboard::Selection);
     w.Window->ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString::fromLatin1(kClipboardPlaceholder));
     QCOMPARE(clipboard->text(QClipboard::Selection), QString());
-    QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QString());
+    QCOMPARE(w.Window->View().Clipboard().LastCopied(), QString());
     // A selection of the user's own is left alone.
     QTest::mouseClick(strip->txPasswort, Qt::LeftButton);
     clipboard->setText(QStringLiteral("eigene Auswahl"), QClipboard::Selection);
