@@ -17,6 +17,10 @@ inline constexpr char kClipboardPlaceholder[] = "---GEHEIM---";
 // Clipboard managers that honour this type do not record the entry.
 inline constexpr char kPasswordManagerHint[] = "x-kde-passwordManagerHint";
 
+// What the countdown panels show (status bar, task bar strip): what counts
+// down and the seconds left.
+QString ClipboardCountdownText(int seconds);
+
 class TClipboardSecret : public QObject {
     Q_OBJECT
 public:

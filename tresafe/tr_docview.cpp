@@ -123,6 +123,23 @@ void TDocumentView::FollowTaskbar(TwTaskbar& strip) {
     connect(&strip, &TwTaskbar::KeySelected, this, &TDocumentView::SelectKey);
     connect(&strip, &TwTaskbar::CategorySelected, this, &TDocumentView::ShowCategory);
     connect(&strip, &TwTaskbar::TanListSelected, this, &TDocumentView::ShowTanList);
+    connect(&strip, &TwTaskbar::NextTanRequested, FTanList,
+            [this](int index) { FTanList->GetNextTan(index); });
+    strip.SetKeyOrder([this](int category) { return KeyOrder(category); });
+}
+
+std::vector<int> TDocumentView::KeyOrder(int category) const {
+    // The key list's own sorting on a model of its own: the list shown stays as it is.
+    TKeyListModel sorted(FHost.Keys());
+    sorted.SetSortColumn(FKeyList->SortColumn());
+    sorted.Fill(category, QString(), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(sorted.rowCount()));
+    for (int row = 0; row < sorted.rowCount(); ++row)
+        order.push_back(sorted.KeyIndex(row));
+    // Sorting held field texts (a password column): they go now.
+    sorted.Clear();
+    return order;
 }
 
 // ---- the document's life ----
@@ -131,7 +148,18 @@ void TDocumentView::DocumentOpened() {
     stCategories->BuildCategoryTree();
     FKeyList->ShowKeys(-1);
     ShowStartPage();
+    // The key list named itself if it is the page shown (read again after
+    // leaving read-only mode); else the header names the start page.
+    if (InfoPage() == ipStartPage)
+        FHost.SetHeaderCaption(StartPageCaption());
     FHost.UpdateActions();
+}
+
+QString TDocumentView::StartPageCaption() const {
+    // The start page follows the tree's focused node; none focused (just
+    // opened) shows the keys overview.
+    const TNodeKind kind = stCategories->FocusedNodeKind();
+    return TCategoryModel::FixedText(kind == nkWelcome || kind == nkTanListsRoot ? kind : nkKeysRoot, 0);
 }
 
 void TDocumentView::DocumentClosed() {

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QPrinter;
 class QSplitter;
 class QStackedWidget;
@@ -84,14 +86,18 @@ public:
     // Puts the clipboard back to the placeholder if it still holds the last copy.
     void ClearClipboardSecret() { FClipboard.ClearClipboardSecret(); }
 
-    // The task bar strip's choices shown here too.
+    // The task bar strip's choices shown here too, its keys in the key list's order.
     void FollowTaskbar(TwTaskbar& strip);
+    // Key indexes of a category (-1 all, 0 filed nowhere) in the key list's sort order.
+    std::vector<int> KeyOrder(int category) const;
 
 private:
     void BuildPanes();
     void WirePanes();
     void DocumentOpened();
     void DocumentClosed();
+    // The header caption for the start page shown: the tree node's name.
+    QString StartPageCaption() const;
     // The key's data page on the printer (the start pages lay it out).
     void PrintKeyPage(int keyIndex, QPrinter& printer);
 

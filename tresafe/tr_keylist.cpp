@@ -69,6 +69,11 @@ TKeyListPane::TKeyListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget
     FModel->SetDragToken(reinterpret_cast<quintptr>(stKeys));
     for (int column = 0; column < kKeyColumnCount; ++column)
         stKeys->header()->resizeSection(column, kDefaultColumnWidth);
+    // The last column fills the row, so a wide window gives no empty stripe
+    // while a description is cut; a double click on a divider fits the
+    // column to its content (the tree view's own reaction). Stored widths
+    // still apply to every column the row does not stretch.
+    stKeys->header()->setStretchLastSection(true);
     UpdateSortIndicator();
 
     // The filter bar docks only at the list's top or bottom edge: an inner
@@ -305,6 +310,10 @@ void TKeyListPane::FillKeyList(int category, const QString& text, int fields) {
 }
 
 void TKeyListPane::ShowHeaderCaption() {
+    // The header names the page shown: a list filled behind another page
+    // (after opening, an import or an undo step) leaves it alone.
+    if (isHidden())
+        return;
     if (FCurrentCategory == -1) {
         FHost.SetHeaderCaption("Alle");
     } else if (FCurrentCategory == 0) {

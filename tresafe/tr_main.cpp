@@ -8,6 +8,7 @@
 #include "tl_ini.h"
 #include "tl_msgbx.h"
 #include "tr_app.h"
+#include "tr_clipboard.h"
 #include "tr_codepage.h"
 #include "tr_document.h"
 #include "tr_docview.h"
@@ -196,28 +197,31 @@ void TwMain::BuildLayout() {
         FStatusPanels[i] = new QLabel(statusBar());
         FStatusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
         FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-        statusBar()->addWidget(FStatusPanels[i]);
+        // The format panel takes what the others leave: its longer text
+        // ("älteres Format, nicht geschützt") fits the window's default width.
+        statusBar()->addWidget(FStatusPanels[i], i == 4 ? 1 : 0);
     }
     FStatusPanels[1]->setAlignment(Qt::AlignCenter);
+    for (int i : {2, 3})
+        FStatusPanels[i]->hide();
     SizeStatusPanels();
 }
 
 void TwMain::SizeStatusPanels() {
     // Each panel keeps its designed width unless its longest text needs more
     // in the font in effect: the most keys a file holds, the longer state
-    // word, the countdown of the longest timeout (60 minutes).
+    // word, the countdowns of the longest timeout (60 minutes) and of the
+    // longest clipboard time (3600 seconds). The format panel stretches.
     struct TPanel {
         int Width;
         const char* Longest[2];
     };
     static const TPanel panels[5] = {
-        {100, {"65535 Einträge", ""}},
-        {80, {"Nur lesen", "Geändert"}},
-        {110, {"Timeout in 3600 Sek.", ""}},
-        {50, {"", ""}},
+        {100, {"65535 Einträge", ""}},         {80, {"Nur lesen", "Geändert"}},
+        {110, {"Timeout in 3600 Sek.", ""}},   {50, {"Zwischenablage: 3600 Sek.", ""}},
         {90, {kStatusSealed, kStatusClassic}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QLabel* panel = FStatusPanels[i];
         const QFontMetrics metrics(panel->font());
         const int frame = panel->frameWidth();
@@ -226,6 +230,7 @@ void TwMain::SizeStatusPanels() {
             width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)) + 2 * frame + 8);
         panel->setFixedWidth(width);
     }
+    FStatusPanels[4]->setMinimumWidth(panels[4].Width);
 }
 
 void TwMain::changeEvent(QEvent* event) {
@@ -294,6 +299,7 @@ void TwMain::UpdateStatus() {
         FStatusPanels[0]->clear();
         FStatusPanels[1]->clear();
         FStatusPanels[4]->clear();
+        FStatusPanels[4]->setToolTip(QString());
         return;
     }
     // The format of the file on disk; a new document has none yet.
@@ -301,6 +307,8 @@ void TwMain::UpdateStatus() {
         FStatusPanels[4]->clear();
     else
         FStatusPanels[4]->setText(QString::fromUtf8(FDocument->IsClassicOnDisk() ? kStatusClassic : kStatusSealed));
+    // Cut in a narrow window, the panel's hint still says it all.
+    FStatusPanels[4]->setToolTip(FStatusPanels[4]->text());
     FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
     if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
@@ -323,7 +331,7 @@ void TwMain::ReadSettings() {
         FProgramSettings->ReadBool(QStringLiteral("Security"), QStringLiteral("SaveInactiveFiles"), false);
     FInactivity.SetTimeoutMinutes(FCloseInactiveFiles);
     if (FCloseInactiveFiles == 0)
-        FStatusPanels[2]->clear();
+        SetCountdownPanel(2, QString());
     FDocument->SetBackupFiles(
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false));
     FDocument->SetNetworkLock(
@@ -335,14 +343,17 @@ void TwMain::ReadSettings() {
 }
 
 void TwMain::ShowClipboardCountdown(int seconds) {
-    QLabel* panel = FStatusPanels[3];
-    if (seconds < 0) {
-        panel->clear();
-        panel->setToolTip(QString());
-        return;
-    }
-    panel->setText(QStringLiteral("%1 Sek.").arg(seconds));
-    panel->setToolTip(QStringLiteral("Die Zwischenablage wird in %1 Sekunden geleert").arg(seconds));
+    SetCountdownPanel(3, seconds < 0 ? QString() : ClipboardCountdownText(seconds));
+    FStatusPanels[3]->setToolTip(
+        seconds < 0 ? QString()
+                    : QStringLiteral("Die Zwischenablage wird in %1 Sekunden geleert").arg(seconds));
+}
+
+void TwMain::SetCountdownPanel(int panel, const QString& text) {
+    // A countdown panel shows only while it counts: the file format panel
+    // beside them keeps its room at the window's default width.
+    FStatusPanels[panel]->setText(text);
+    FStatusPanels[panel]->setVisible(!text.isEmpty());
 }
 
 void TwMain::SetFileName(const QString& name) {

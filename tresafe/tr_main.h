@@ -208,6 +208,8 @@ private:
     void BuildLayout();
     // Status panels as wide as their longest text in the current font.
     void SizeStatusPanels();
+    // Status panel 2 or 3 (a countdown): the text, shown only while there is one.
+    void SetCountdownPanel(int panel, const QString& text);
     void CollectionChanged();
     void FileNameChanged();
     // The document opened or closed: status and commands follow (the view

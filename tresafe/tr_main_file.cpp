@@ -437,10 +437,10 @@ void TwMain::InactivityTick() {
         return;
     if (!IsFileOpen()) {
         // Nothing to count down (a closed document must not leave its last count).
-        FStatusPanels[2]->clear();
+        SetCountdownPanel(2, QString());
         return;
     }
-    FStatusPanels[2]->setText(QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
+    SetCountdownPanel(2, QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
     if (!FInactivity.IsExpired())
         return;
     // The copied secret goes at once, whatever the dialogs still do.
@@ -508,6 +508,6 @@ void TwMain::CloseInactiveDocument() {
         ResetInactivity();
         throw;
     }
-    FStatusPanels[2]->clear();
+    SetCountdownPanel(2, QString());
     ClearClipboardSecret();
 }

@@ -324,20 +324,23 @@ void TTanListPane::AppendTans() {
     FHost.ResetInactivity();
 }
 
-void TTanListPane::GetNextTan() {
+void TTanListPane::GetNextTan(int listIndex) {
     TTanListList& lists = FHost.Keys().TanLists();
-    if (lists.Count() == 0)
+    if (lists.Count() == 0 || listIndex >= lists.Count())
         return;
-    QStringList names;
-    for (int i = 0; i < lists.Count(); ++i)
-        names.append(FromAnsi(lists.Items(i)->Name()));
-    int chosen = std::max(FocusedTanList(), 0);
-    if (!InputChoiceBox(
-            "Nächste TAN",
-            "Wählen Sie die TAN-Liste, aus der Sie die nächste unverbrauchte TAN benutzen wollen.",
-            "&TAN-Liste:", names, chosen) ||
-        chosen < 0 || chosen >= lists.Count())
-        return;
+    int chosen = listIndex;
+    if (chosen < 0) {
+        QStringList names;
+        for (int i = 0; i < lists.Count(); ++i)
+            names.append(FromAnsi(lists.Items(i)->Name()));
+        chosen = std::max(FocusedTanList(), 0);
+        if (!InputChoiceBox(
+                "Nächste TAN",
+                "Wählen Sie die TAN-Liste, aus der Sie die nächste unverbrauchte TAN benutzen wollen.",
+                "&TAN-Liste:", names, chosen) ||
+            chosen < 0 || chosen >= lists.Count())
+            return;
+    }
     TTanList* list = lists.Items(chosen);
     long long position = -1;
     int entered = 0;

@@ -133,7 +133,10 @@ public:
     void EditTan();
     void DeleteTan();
     void AppendTans();
-    void GetNextTan();
+    // The next unused TAN (or, for an indexed list, the one asked for) of a
+    // list the user chooses, the focused one preselected; a given list
+    // (0 or more) is taken without asking.
+    void GetNextTan(int listIndex = -1);
 
     // The properties panel (spTanInfo) and its height.
     void ShowInfo(bool visible);

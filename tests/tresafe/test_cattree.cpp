@@ -127,6 +127,8 @@ private slots:
     void RenameInPlace();
     void DropKeysOnCategory();
     void InsertAndDeleteKeys();
+    void HeaderNamesThePageShown();
+    void KeyOrderFollowsTheKeyList();
 };
 
 void TestCategoryTree::BuildsTheShape_data() {
@@ -193,6 +195,7 @@ void TestCategoryTree::SelectingANodeShowsItsPage() {
 
     f.Tree->setCurrentIndex(f.Category(2));
     QCOMPARE(f.InfoPage, 1);
+    QCOMPARE(f.View->InfoPage(), int(ipKeyList));
     QCOMPARE(f.Keys->FilterText(), QString());
     QCOMPARE(f.ShownKeys.back(), 2);
     QCOMPARE(f.Host.Caption, QString("Auto"));
@@ -457,6 +460,40 @@ void TestCategoryTree::InsertAndDeleteKeys() {
     f.Tree->SelectTanListsRoot();
     QTest::keyClick(f.Tree, Qt::Key_Insert);
     QCOMPARE(newTanList, 1);
+}
+
+// The header strip names what the notebook shows: after opening the keys
+// overview, not the key list filled behind it ("Alle").
+void TestCategoryTree::HeaderNamesThePageShown() {
+    TFixture f;
+    f.Host.Document().Close();
+    QCOMPARE(f.Host.Caption, QString("Tresoria"));
+    f.Host.Document().New("geheim");
+    QCOMPARE(f.View->InfoPage(), int(ipStartPage));
+    QCOMPARE(f.Host.Caption, QString("Schlüssel"));
+    f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().KeysNode(), -1));
+    QCOMPARE(f.Host.Caption, QString("Alle"));
+    f.Tree->SelectTanListsRoot();
+    QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
+    // Keys refiled behind the start page (a category deleted) keep it named.
+    emit f.Tree->KeysRefiled(-1);
+    QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
+}
+
+// The task bar strip lists keys in the key list's order: the view sorts
+// them the way the list does, without touching the list shown.
+void TestCategoryTree::KeyOrderFollowsTheKeyList() {
+    TFixture f;
+    f.Host.AddKey("m", "zz", 1);
+    f.Host.AddKey("a", "yy", 1);
+    f.Host.AddKey("x", "aa", 2);
+    f.Keys->ShowKeys(2);
+    QCOMPARE(f.View->KeyOrder(-1), (std::vector<int>{1, 0, 2}));
+    QCOMPARE(f.View->KeyOrder(1), (std::vector<int>{1, 0}));
+    QCOMPARE(f.View->KeyOrder(0), std::vector<int>());
+    f.Keys->SetSortColumn(1);
+    QCOMPARE(f.View->KeyOrder(-1), (std::vector<int>{2, 1, 0}));
+    QCOMPARE(f.Keys->Model().rowCount(), 1);
 }
 
 QTEST_MAIN(TestCategoryTree)

@@ -135,6 +135,7 @@ private slots:
     void DoubleClickAction_data();
     void DoubleClickAction();
     void ClipboardSecret();
+    void ColumnsFillTheRowAndFit();
     void OneTimeCodeInPreviewAndClipboard();
     void GotoURL_data();
     void GotoURL();
@@ -689,6 +690,30 @@ void TestKeyList::OneTimeCodeInPreviewAndClipboard() {
     f.Pane->SelectKey(1);
     QVERIFY(otp.isHidden());
     QVERIFY(!f.Pane->SelectedKeyHasOtp());
+}
+
+// The last column fills the row; a double click on a divider fits the
+// column to its content; a stored width still applies.
+void TestKeyList::ColumnsFillTheRowAndFit() {
+    TFixture f({{"Otto Versand Hamburg Einkauf", "otto", "", 0, 0}});
+    f.Pane->resize(1400, 500);
+    f.Window.resize(1400, 500);
+    f.Pane->ShowKeys(-1);
+    QTest::qWait(20);
+    QHeaderView* header = f.View()->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last),
+             f.View()->viewport()->width());
+    QVERIFY(header->sectionSize(last) > 100);
+
+    const int text = f.View()->fontMetrics().horizontalAdvance("Otto Versand Hamburg Einkauf");
+    QCOMPARE(header->sectionSize(0), 100);
+    QVERIFY(text > 100);
+    emit header->sectionHandleDoubleClicked(0);
+    QVERIFY2(header->sectionSize(0) >= text, qPrintable(QString::number(header->sectionSize(0))));
+
+    f.Pane->SetColumnWidth(1, 77);
+    QCOMPARE(f.Pane->ColumnWidth(1), 77);
 }
 
 QTEST_MAIN(TestKeyList)

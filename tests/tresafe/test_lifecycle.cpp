@@ -129,8 +129,9 @@ void TestLifecycle::openPassword() {
     QCOMPARE(IsFileInUse(bank), accept);
     QCOMPARE(window->Keys().Count(), accept ? 2 : 0);
     QCOMPARE(window->RecentFiles().first(), bank);
-    QCOMPARE(window->HeaderCaption(), accept ? QStringLiteral("Alle") : QStringLiteral("Tresoria"));
-    // An opened document greets with the keys overview, before any tree node is focused.
+    // An opened document greets with the keys overview, before any tree node
+    // is focused, and the header names it (not the key list behind it).
+    QCOMPARE(window->HeaderCaption(), accept ? QStringLiteral("Schlüssel") : QStringLiteral("Tresoria"));
     auto* view = window->findChild<THtmlView*>("hvKeys");
     QVERIFY(view);
     QCOMPARE(view->PageName(), accept ? QStringLiteral("HT_KEYS") : QStringLiteral("HT_HOME"));

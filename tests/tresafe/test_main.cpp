@@ -349,6 +349,12 @@ void TestMain::statusTexts() {
     QCOMPARE(window->StatusText(1), QStringLiteral("Nur lesen"));
     QVERIFY(window->Action("acReadOnly")->isChecked());
     QCOMPARE(window->StatusText(3), QString());
+    // The countdown panel says what counts down.
+    window->View().Clipboard().SetClearSeconds(10);
+    window->CopySecret(QStringLiteral("Pw-4711"));
+    QCOMPARE(window->StatusText(3), QStringLiteral("Zwischenablage: 10 Sek."));
+    window->ClearClipboardSecret();
+    QCOMPARE(window->StatusText(3), QString());
 }
 
 void TestMain::commandTable() {

@@ -387,15 +387,21 @@ void TestTanList::nextTan_data() {
     QTest::addColumn<int>("index");            // typed into the index prompt; 0: cancelled
     QTest::addColumn<int>("expectedPosition"); // -1: no TAN dialog
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("given"); // the list is given (the strip's): no list choice
     const QList<bool> fresh{false, false, false, false, false};
-    QTest::newRow("first unused") << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString();
-    QTest::newRow("all used") << 1 << QList<bool>{true, true, true, true, true} << 0 << -1 << QString();
-    QTest::newRow("index 102") << 2 << fresh << 102 << 2 << QString();
-    QTest::newRow("index 104") << 2 << fresh << 104 << 4 << QString();
+    QTest::newRow("first unused") << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString()
+                                  << false;
+    QTest::newRow("first unused, list given")
+        << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString() << true;
+    QTest::newRow("index 104, list given") << 2 << fresh << 104 << 4 << QString() << true;
+    QTest::newRow("all used") << 1 << QList<bool>{true, true, true, true, true} << 0 << -1 << QString()
+                              << false;
+    QTest::newRow("index 102") << 2 << fresh << 102 << 2 << QString() << false;
+    QTest::newRow("index 104") << 2 << fresh << 104 << 4 << QString() << false;
     QTest::newRow("index 105") << 2 << fresh << 105 << -1
-                               << QStringLiteral("Eine TAN mit Index 105 existiert nicht.");
-    QTest::newRow("index 99") << 2 << fresh << 99 << -1 << QString();
-    QTest::newRow("index cancelled") << 2 << fresh << 0 << -1 << QString();
+                               << QStringLiteral("Eine TAN mit Index 105 existiert nicht.") << false;
+    QTest::newRow("index 99") << 2 << fresh << 99 << -1 << QString() << false;
+    QTest::newRow("index cancelled") << 2 << fresh << 0 << -1 << QString() << false;
 }
 
 void TestTanList::nextTan() {
@@ -404,6 +410,7 @@ void TestTanList::nextTan() {
     QFETCH(int, index);
     QFETCH(int, expectedPosition);
     QFETCH(QString, message);
+    QFETCH(bool, given);
     TFixture f(static_cast<unsigned char>(kind), 100,
                {{"100000", used[0]},
                 {"100001", used[1]},
@@ -428,7 +435,8 @@ void TestTanList::nextTan() {
     watcher.start(10);
     // The list choice (preselected on the focused list), then the index prompt.
     TDialogScript boxes;
-    boxes.Button(mrOk);
+    if (!given)
+        boxes.Button(mrOk);
     if (kind == 2) {
         if (index > 0)
             boxes.Parameter(QString::number(index));
@@ -437,7 +445,7 @@ void TestTanList::nextTan() {
     }
     if (!message.isEmpty())
         boxes.Button(mrOk);
-    f.Pane->GetNextTan();
+    f.Pane->GetNextTan(given ? 0 : -1);
     watcher.stop();
     QCOMPARE(boxes.Unexpected, 0);
     QVERIFY(boxes.Done());

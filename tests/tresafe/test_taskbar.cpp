@@ -80,6 +80,8 @@ private slots:
     void GotoOpensWebAddressesOnly();
     void EditRunsTheWindowsCommandAndUpdatesTheEntry();
     void NextTanRunsTheWindowsCommandForTheChosenList();
+    void LinksShareTheWidthAndShowTheCopy();
+    void KeysInTheKeyListsOrder();
     void BarsSwitch();
     void CloseCommandsGoThroughTheWindow();
     void EmptiesWhenTheDocumentCloses();
@@ -112,7 +114,7 @@ void TestTaskbar::FillsFromTheCollection() {
     QCOMPARE(strip.cbKeyCat->toolTip(), QStringLiteral("Gewünschte Kategorie auswählen"));
     QCOMPARE(strip.cbKey->toolTip(), QStringLiteral("Gewünschten Schlüssel auswählen"));
     for (TTaskbarLink* link : {strip.txUser, strip.txPasswort, strip.txReferenz}) {
-        QCOMPARE(link->width(), 120);
+        QVERIFY(link->width() >= 120);
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(link->font().underline());
     }
@@ -282,22 +284,73 @@ void TestTaskbar::NextTanRunsTheWindowsCommandForTheChosenList() {
     second->SetName("Depot");
     f.Host.Keys().TanLists().Add(std::move(second));
     f.Strip->Fill();
-    int runs = 0;
-    QAction* next = f.Host.AddAction("acGetNextTan", [&] { ++runs; });
+    // The window's command decides whether it may run; the strip's list is
+    // the one the window shows and takes the TAN from, without asking.
+    QAction* next = f.Host.AddAction("acGetNextTan");
+    std::vector<int> requested;
+    QObject::connect(f.Strip.get(), &TwTaskbar::NextTanRequested,
+                     [&](int index) { requested.push_back(index); });
     f.Choose(f.Strip->cbTanLists, 1);
     QCOMPARE(f.ShownTanLists, std::vector<int>({1}));
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
-    // The window's list choice preselects the list it shows: the strip's.
+    QCOMPARE(requested, std::vector<int>({1}));
     QCOMPARE(f.ShownTanLists.back(), 1);
 
     next->setEnabled(false);
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
+    QCOMPARE(requested.size(), size_t(1));
     next->setEnabled(true);
     f.Strip->cbTanLists->setCurrentIndex(-1);
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
+    QCOMPARE(requested.size(), size_t(1));
+}
+
+// The labels share the width the strip has: none is cut while space is
+// left; a click that copies shows a highlight and the clipboard countdown.
+void TestTaskbar::LinksShareTheWidthAndShowTheCopy() {
+    TFixture f;
+    TwTaskbar& strip = *f.Strip;
+    f.Host.Keys().Items(0)->SetLogin("kunde@example.org");
+    strip.Fill();
+    strip.setFixedWidth(1400);
+    strip.resize(1400, strip.height());
+    QTest::qWait(20);
+    QVERIFY(strip.txUser->width() > 120);
+    // Shared alike (a pixel of rounding aside).
+    QVERIFY(qAbs(strip.txPasswort->width() - strip.txUser->width()) <= 1);
+    QVERIFY(strip.txUser->fontMetrics().horizontalAdvance(strip.txUser->Text()) + 20 <=
+            strip.txUser->width());
+    // The keys bar reaches the strip's end: nothing of it stays empty.
+    QVERIFY(strip.tbKeys->geometry().right() >= strip.width() - 10);
+
+    f.Clipboard.SetClearSeconds(10);
+    QVERIFY(strip.txCountdown->isHidden());
+    QVERIFY(!strip.txUser->IsFlashing());
+    QTest::mouseClick(strip.txUser, Qt::LeftButton);
+    QVERIFY(strip.txUser->IsFlashing());
+    QVERIFY(!strip.txPasswort->IsFlashing());
+    QVERIFY(!strip.txCountdown->isHidden());
+    QCOMPARE(strip.txCountdown->text(), QStringLiteral("Zwischenablage: 10 Sek."));
+    QTRY_VERIFY_WITH_TIMEOUT(!strip.txUser->IsFlashing(), 2000);
+    f.Clipboard.ClearClipboardSecret();
+    QVERIFY(strip.txCountdown->isHidden());
+}
+
+// The keys in the order the window's key list shows them.
+void TestTaskbar::KeysInTheKeyListsOrder() {
+    TFixture f;
+    TwTaskbar& strip = *f.Strip;
+    std::vector<int> asked;
+    strip.SetKeyOrder([&](int category) {
+        asked.push_back(category);
+        return category == -1 ? std::vector<int>{2, 1, 0} : std::vector<int>{2, 0};
+    });
+    strip.Fill();
+    QCOMPARE(Entries(strip.cbKey), QStringList({"Depot", "Forum", "Girokonto"}));
+    QCOMPARE(strip.SelectedKey(), 2);
+    f.Choose(strip.cbKeyCat, 1);
+    QCOMPARE(asked, std::vector<int>({-1, 1}));
+    QCOMPARE(Entries(strip.cbKey), QStringList({"Depot", "Girokonto"}));
 }
 
 void TestTaskbar::BarsSwitch() {

@@ -294,8 +294,9 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     TwTaskbar* strip = w.OpenStrip();
     QVERIFY(strip);
     // Choosing "Depot" selects it in the window's list.
-    strip->cbKey->setCurrentIndex(2);
-    emit strip->cbKey->activated(2);
+    const int depot = strip->cbKey->findText(QStringLiteral("Depot"));
+    strip->cbKey->setCurrentIndex(depot);
+    emit strip->cbKey->activated(depot);
     QCOMPARE(w.Window->View().SelectedKeyIndex(), 2);
     QCOMPARE(w.Window->CurrentCategory(), 1);
     QVERIFY(w.Window->Action("acCopyPassword")->isEnabled());
@@ -350,14 +351,13 @@ void TestTaskbarX11::EditAndNextTanGoThroughTheWindow() {
     QCOMPARE(strip->txUser->Text(), QStringLiteral("maximilian"));
     QCOMPARE(FromAnsi(w.Window->Keys().Items(1)->Description()), QStringLiteral("Forum neu"));
 
-    // Next TAN from the second list: the window's list choice offers it first.
+    // Next TAN from the second list: taken from it, no list choice asked.
     strip->Action("acTans")->trigger();
     strip->cbTanLists->setCurrentIndex(1);
     emit strip->cbTanLists->activated(1);
     edited = false;
     {
         TDialogScript boxes;
-        boxes.Button(mrOk);
         strip->Action("acNextTan")->trigger();
         QVERIFY(boxes.Done());
         QCOMPARE(boxes.Unexpected, 0);
@@ -388,8 +388,10 @@ void TestTaskbarX11::ClosingTheDocumentEmptiesTheStrip() {
     QVERIFY(w.Window);
     TwTaskbar* strip = w.OpenStrip();
     QVERIFY(strip);
+    // The strip lists the keys as the window's list sorts them: "Depot" first.
+    QCOMPARE(strip->cbKey->currentText(), QStringLiteral("Depot"));
     QTest::mouseClick(strip->txUser, Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("max"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("m.muster"));
 
     w.Window->CloseFile();
     for (QComboBox* combo : {strip->cbKeyCat, strip->cbKey, strip->cbTanLists})
