@@ -1,3 +1,7 @@
+// TANs and TAN lists of the collection: each TAN's fields held scrambled
+// with the collection's master key (read and written field by field, and
+// moved to a new key in one pass), the list's own numbering and the counts of
+// used TANs, and the collection's list of TAN lists.
 #include "tr_class.h"
 
 #include "tr_class_internal.h"

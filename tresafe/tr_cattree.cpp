@@ -391,12 +391,8 @@ TCategoryTree::TCategoryTree(TMainHost& host, QWidget* parent)
     };
 }
 
-bool TCategoryTree::RunCommand(const char* name) {
-    QAction* action = FHost.Action(name);
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
+std::vector<int> TCategoryTree::DraggedKeys(const QMimeData* data) const {
+    return FDragSource ? FDragSource(data) : std::vector<int>();
 }
 
 int TCategoryTree::DefaultWidth() const {
@@ -480,18 +476,13 @@ void TCategoryTree::SelectionChanged() {
         case nkKeysRoot:
         case nkTanListsRoot:
         case nkWelcome:
-            FHost.ShowStartPage();
-            FHost.ShowInfoPage(ipStartPage);
-            FHost.SetHeaderCaption(node.data().toString());
+            emit StartPageChosen(node.data().toString());
             break;
         case nkCategory:
-            FHost.ShowInfoPage(ipKeyList);
-            FHost.ClearKeyFilterText();
-            FHost.ShowKeys(FModel->Number(node));
+            emit CategoryChosen(FModel->Number(node), false);
             break;
         case nkTanList:
-            FHost.ShowInfoPage(ipTanList);
-            FHost.FillTanList(FModel->Number(node));
+            emit TanListChosen(FModel->Number(node));
             break;
         default:
             break;
@@ -519,13 +510,13 @@ void TCategoryTree::keyPressEvent(QKeyEvent* event) {
         const TNodeKind kind = SelectedNodeKind();
         const bool insert = event->key() == Qt::Key_Insert;
         if (insert && (kind == nkKeysRoot || kind == nkCategory))
-            RunCommand("acNewCategory");
+            FHost.RunCommand(QStringLiteral("acNewCategory"));
         else if (insert && (kind == nkTanListsRoot || kind == nkTanList))
-            RunCommand("acNewTanList");
+            FHost.RunCommand(QStringLiteral("acNewTanList"));
         else if (!insert && kind == nkCategory)
-            RunCommand("acDeleteCategory");
+            FHost.RunCommand(QStringLiteral("acDeleteCategory"));
         else if (!insert && kind == nkTanList)
-            RunCommand("acDeleteTanList");
+            FHost.RunCommand(QStringLiteral("acDeleteTanList"));
         event->accept();
         return;
     }
@@ -541,8 +532,7 @@ void TCategoryTree::ShowCategory(int category) {
         selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         FBuilding = false;
     }
-    FHost.ShowInfoPage(ipKeyList);
-    FHost.ShowKeys(category);
+    emit CategoryChosen(category, true);
     FHost.CloseCategoriesDropDown();
     FHost.UpdateActions();
 }
@@ -551,8 +541,7 @@ void TCategoryTree::ShowTanList(int index) {
     const QModelIndex node = FModel->FindChild(FModel->TanListsNode(), index);
     if (node.isValid())
         setCurrentIndex(node);
-    FHost.ShowInfoPage(ipTanList);
-    FHost.FillTanList(index);
+    emit TanListChosen(index);
 }
 
 void TCategoryTree::AddCategory() {
@@ -580,7 +569,7 @@ void TCategoryTree::AddCategory() {
         scrollTo(node);
         setCurrentIndex(node);
     }
-    FHost.ShowStartPage();
+    emit CategoriesChanged();
 }
 
 void TCategoryTree::DeleteSelectedCategory() {
@@ -607,7 +596,7 @@ void TCategoryTree::DeleteSelectedCategory() {
     FHost.Document().Record(new TCategoryDeleteCommand(FHost.Keys(), number, deleteKeys));
     BuildCategoryTree();
     // The key list's rows may name keys that no longer exist or moved.
-    FHost.ShowKeys(-1);
+    emit KeysRefiled(-1);
     SelectKeysRoot();
 }
 
@@ -660,14 +649,14 @@ QModelIndex TCategoryTree::DropTarget(const QPoint& pos) const {
 }
 
 bool TCategoryTree::CanDropKeys(const QMimeData* data, const QPoint& pos) const {
-    return DropTarget(pos).isValid() && !FHost.DraggedKeys(data).empty();
+    return DropTarget(pos).isValid() && !DraggedKeys(data).empty();
 }
 
 bool TCategoryTree::DropKeys(const QMimeData* data, const QPoint& pos) {
     const QModelIndex target = DropTarget(pos);
     if (!target.isValid())
         return false;
-    const std::vector<int> dragged = FHost.DraggedKeys(data);
+    const std::vector<int> dragged = DraggedKeys(data);
     if (dragged.empty())
         return false;
     TSecretList& keys = FHost.Keys();
@@ -679,13 +668,13 @@ bool TCategoryTree::DropKeys(const QMimeData* data, const QPoint& pos) {
     if (!moved.empty())
         FHost.Document().Record(new TKeysMoveCommand(keys, std::move(moved), number));
     const QModelIndex focused = FocusedNode();
-    FHost.ShowKeys(FModel->Kind(focused) == nkCategory ? FModel->Number(focused) : -2);
+    emit KeysRefiled(FModel->Kind(focused) == nkCategory ? FModel->Number(focused) : -2);
     return true;
 }
 
 void TCategoryTree::dragEnterEvent(QDragEnterEvent* event) {
     // Only keys dragged from this window's key list can be dropped here.
-    if (!FHost.DraggedKeys(event->mimeData()).empty())
+    if (!DraggedKeys(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();

@@ -2,13 +2,16 @@
 // nodes carry a kind and a number; selecting one decides what the right side
 // of the window shows. Categories are created, renamed and deleted here, TAN
 // lists renamed, and keys dragged from the key list are filed by dropping them
-// on a category.
+// on a category. What a chosen node shows is the document view's business:
+// the tree only says which node was chosen (signals).
 #pragma once
 
 #include "tr_kinds.h"
 
 #include <QAbstractItemModel>
 #include <QTreeView>
+
+class QMimeData;
 
 #include <functional>
 #include <memory>
@@ -125,6 +128,25 @@ public:
     // coordinates), and the drop itself.
     bool CanDropKeys(const QMimeData* data, const QPoint& pos) const;
     bool DropKeys(const QMimeData* data, const QPoint& pos);
+    // The key indexes a drag carries (the key list's own drags only; none for
+    // data from anywhere else). Unset: nothing can be dropped.
+    using TDragSource = std::function<std::vector<int>(const QMimeData*)>;
+    void SetDragSource(TDragSource source) { FDragSource = std::move(source); }
+
+signals:
+    // The user chose the welcome node or a root: its start page, with the
+    // node's caption for the header strip.
+    void StartPageChosen(const QString& caption);
+    // A category's keys are to be shown; keepFilter when the key list's
+    // filter text stays (navigation from elsewhere), else it is emptied.
+    void CategoryChosen(int category, bool keepFilter);
+    // A TAN list's TANs are to be shown.
+    void TanListChosen(int index);
+    // Keys changed category (deleted category, drop): the key list shows
+    // category again (below -1: the category it shows).
+    void KeysRefiled(int category);
+    // The categories changed: the overview page lists them.
+    void CategoriesChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -137,9 +159,10 @@ private:
     void Clicked(const QModelIndex& index);
     QModelIndex FocusedNode();
     QModelIndex DropTarget(const QPoint& pos) const;
-    bool RunCommand(const char* name);
+    std::vector<int> DraggedKeys(const QMimeData* data) const;
 
     TMainHost& FHost;
     TCategoryModel* FModel;
+    TDragSource FDragSource;
     bool FBuilding = false;
 };

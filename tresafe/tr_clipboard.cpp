@@ -37,6 +37,10 @@ TClipboardSecret::TClipboardSecret(QObject* parent) : QObject(parent) {
     connect(&FTimer, &QTimer::timeout, this, &TClipboardSecret::Tick);
 }
 
+QString ClipboardCountdownText(int seconds) {
+    return QStringLiteral("Zwischenablage: %1 Sek.").arg(seconds);
+}
+
 void TClipboardSecret::Copy(const QString& secret) {
     ForgetSecret();
     FLastCopied = QString(secret.constData(), secret.size()); // unshared: wiped in place later
@@ -52,6 +56,7 @@ void TClipboardSecret::Copy(const QString& secret) {
     } else {
         StopCountdown();
     }
+    emit Copied();
 }
 
 void TClipboardSecret::OfferSelection() {

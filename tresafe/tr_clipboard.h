@@ -17,6 +17,10 @@ inline constexpr char kClipboardPlaceholder[] = "---GEHEIM---";
 // Clipboard managers that honour this type do not record the entry.
 inline constexpr char kPasswordManagerHint[] = "x-kde-passwordManagerHint";
 
+// What the countdown panels show (status bar, task bar strip): what counts
+// down and the seconds left.
+QString ClipboardCountdownText(int seconds);
+
 class TClipboardSecret : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +61,8 @@ public slots:
     void Tick();
 
 signals:
+    // A secret went onto the clipboard (LastCopied holds it).
+    void Copied();
     // Another program or this one read the secret's text from the clipboard.
     void TextRead();
     // The countdown shows this many seconds; -1 when it ended.

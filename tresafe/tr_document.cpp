@@ -103,6 +103,49 @@ void TwDocument::SetReadOnly(bool flag) {
     emit readOnlyChanged(flag);
 }
 
+TwDocument::TReadOnlyOutcome TwDocument::RequestReadOnly(bool flag, const TPasswordRequest& request,
+                                                         const std::function<bool()>& saveChanges) {
+    TReadOnlyOutcome outcome;
+    // Switching off when already off would only read the file again.
+    const bool switchOff = !flag && FReadOnly;
+    const QString name = FFileName;
+    const bool hadLock = HoldsLock();
+    if (switchOff && !name.isEmpty() && FNetworkLock && !hadLock && AcquireLock(name) == lsInUse) {
+        outcome.Result = roInUse;
+        flag = true;
+    }
+    if (switchOff && !flag && !name.isEmpty()) {
+        if (IsReadOnlyFile(name)) {
+            if (!hadLock)
+                ReleaseLock();
+            outcome.Result = roReadOnlyFile;
+            return outcome;
+        }
+        if (!FNetworkLock || !hadLock) {
+            outcome.Load = Reload(request);
+            if (!outcome.Load.Loaded()) {
+                outcome.Result = roLoadFailed;
+                return outcome;
+            }
+            // Cut short meanwhile: the document has gone back to read-only.
+            if (outcome.Load.Incomplete) {
+                outcome.Result = roIncomplete;
+                return outcome;
+            }
+        } else {
+            // Nobody could have written the file: what is shown stays valid,
+            // and is shown again as on opening.
+            emit opened();
+        }
+    }
+    if (flag && !FReadOnly && FKeys.Modified() && !saveChanges()) {
+        outcome.Result = roKept;
+        return outcome;
+    }
+    SetReadOnly(flag);
+    return outcome;
+}
+
 QString TwDocument::WithExtension(const QString& name, const QString& extension) {
     const QFileInfo info(name);
     const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();

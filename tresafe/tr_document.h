@@ -61,8 +61,31 @@ public:
     // empty name for none.
     void SetFileName(const QString& name);
     bool IsReadOnly() const { return FReadOnly; }
-    // Only the flag; the window asks the questions around switching it.
+    // Only the flag (readOnlyChanged); RequestReadOnly applies the rules.
     void SetReadOnly(bool flag);
+
+    // How a request to switch read-only mode ended.
+    enum TReadOnlyResult {
+        roDone,         // the mode is as asked (readOnlyChanged when it changed)
+        roInUse,        // off refused: another instance holds the network lock; stays read-only
+        roReadOnlyFile, // off refused: the file itself is read-only
+        roLoadFailed,   // off: reading the file again failed (Load says why); the document is closed
+        roIncomplete,   // off: the file read again ended early; it stays read-only
+        roKept,         // on refused: the changes were not saved
+    };
+    struct TReadOnlyOutcome {
+        TReadOnlyResult Result = roDone;
+        TLoadOutcome Load; // for roLoadFailed
+    };
+    // Switches read-only mode with the rules of the file and its lock. Off:
+    // with the network lock on, the lock must be free (taking it is the
+    // test); a read-only file stays read-only; the file is read again
+    // (another station may have saved it) unless this document held the
+    // lock throughout, then it is only shown again as on opening (opened).
+    // On: pending changes go first through saveChanges (the caller asks and
+    // saves; false keeps the mode).
+    TReadOnlyOutcome RequestReadOnly(bool flag, const TPasswordRequest& request,
+                                     const std::function<bool()>& saveChanges);
     int LockHandle() const { return FLockHandle; }
     bool HoldsLock() const { return FLockHandle != -1; }
 

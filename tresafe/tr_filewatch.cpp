@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
@@ -170,11 +171,15 @@ QStringList TFileWatch::ConflictCopies(const QString& path) {
                                          .arg(base, suffix),
                                      QRegularExpression::CaseInsensitiveOption);
     QFileInfoList found;
-    const QFileInfoList entries =
-        info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    const QFileInfoList entries = info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries)
         if (pattern.match(entry.fileName()).hasMatch())
             found.append(entry);
+    // Oldest first; copies written in the same clock tick keep the order of
+    // their names, so the merge order never depends on the listing.
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() < b.lastModified();
+    });
     QStringList names;
     for (const QFileInfo& entry : found)
         names.append(entry.absoluteFilePath());

@@ -61,14 +61,19 @@ QString RemarksForDisplay(const std::string& remarks) {
 
 } // namespace
 
-TKeyListPane::TKeyListPane(TMainHost& host, QWidget* parent)
-    : QWidget(parent), FHost(host), FModel(new TKeyListModel(host.Keys(), this)) {
+TKeyListPane::TKeyListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget* parent)
+    : QWidget(parent), FHost(host), FClipboard(clipboard), FModel(new TKeyListModel(host.Keys(), this)) {
     setObjectName("pnKeyList");
     stKeys = new TKeyListView(this);
     stKeys->setModel(FModel);
     FModel->SetDragToken(reinterpret_cast<quintptr>(stKeys));
     for (int column = 0; column < kKeyColumnCount; ++column)
         stKeys->header()->resizeSection(column, kDefaultColumnWidth);
+    // The last column fills the row, so a wide window gives no empty stripe
+    // while a description is cut; a double click on a divider fits the
+    // column to its content (the tree view's own reaction). Stored widths
+    // still apply to every column the row does not stretch.
+    stKeys->header()->setStretchLastSection(true);
     UpdateSortIndicator();
 
     // The filter bar docks only at the list's top or bottom edge: an inner
@@ -150,10 +155,7 @@ void TKeyListPane::BuildFilterBar() {
     clearAction->setToolTip("Entfernt das Suchkriterium und zeigt wieder alle Schlüssel an");
     if (QAction* command = FHost.Action("acFilterKeyClear"))
         clearAction->setIcon(command->icon());
-    connect(clearAction, &QAction::triggered, this, [this] {
-        if (!RunCommand("acFilterKeyClear"))
-            FilterKeyClear();
-    });
+    connect(clearAction, &QAction::triggered, this, &TKeyListPane::RunFilterClearCommand);
     tiFilterKeyClear->setDefaultAction(clearAction);
     tbFilterKeys->addWidget(tiFilterKeyClear);
 
@@ -272,25 +274,25 @@ bool TKeyListPane::eventFilter(QObject* watched, QEvent* event) {
             return watched == edit ? true : QWidget::eventFilter(watched, event);
         }
         if (event->type() == QEvent::MouseButtonDblClick) {
-            RunCommand(command);
+            FHost.RunCommand(QLatin1String(command));
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-bool TKeyListPane::RunCommand(const char* name) {
-    QAction* action = FHost.Action(name);
-    if (!action)
-        return false;
-    if (action->isEnabled())
-        action->trigger();
-    return true;
+void TKeyListPane::RunFilterCommand() {
+    if (FHost.Action(QStringLiteral("acFilterKeyList")))
+        FHost.RunCommand(QStringLiteral("acFilterKeyList"));
+    else
+        FilterKeyList();
 }
 
-void TKeyListPane::RunFilterCommand() {
-    if (!RunCommand("acFilterKeyList"))
-        FilterKeyList();
+void TKeyListPane::RunFilterClearCommand() {
+    if (FHost.Action(QStringLiteral("acFilterKeyClear")))
+        FHost.RunCommand(QStringLiteral("acFilterKeyClear"));
+    else
+        FilterKeyClear();
 }
 
 // ---- filling ----
@@ -308,6 +310,10 @@ void TKeyListPane::FillKeyList(int category, const QString& text, int fields) {
 }
 
 void TKeyListPane::ShowHeaderCaption() {
+    // The header names the page shown: a list filled behind another page
+    // (after opening, an import or an undo step) leaves it alone.
+    if (isHidden())
+        return;
     if (FCurrentCategory == -1) {
         FHost.SetHeaderCaption("Alle");
     } else if (FCurrentCategory == 0) {
@@ -522,13 +528,13 @@ void TKeyListPane::CommandKey(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        RunCommand("acEditKey");
+        FHost.RunCommand(QStringLiteral("acEditKey"));
         break;
     case Qt::Key_Insert:
-        RunCommand("acNewKey");
+        FHost.RunCommand(QStringLiteral("acNewKey"));
         break;
     case Qt::Key_Delete:
-        RunCommand("acDeleteKey");
+        FHost.RunCommand(QStringLiteral("acDeleteKey"));
         break;
     default:
         break;
@@ -543,7 +549,7 @@ void TKeyListPane::DoubleClicked() {
         GotoURL();
         break;
     case dcEditKey:
-        if (!FHost.IsReadOnly())
+        if (!FHost.Document().IsReadOnly())
             EditSelectedKey();
         break;
     }
@@ -573,12 +579,9 @@ void TKeyListPane::EditSelectedKey() {
     FHost.ResetInactivity();
 }
 
-void TKeyListPane::AddKey() {
-    int preset = 0;
-    if (FHost.SelectedNodeKind() == nkCategory)
-        preset = std::max(0, FHost.SelectedNodeNumber());
+void TKeyListPane::AddKey(int category) {
     TwKeyProperties dialog(FHost.DialogOwner());
-    if (dialog.NewKey(FHost.Keys(), preset)) {
+    if (dialog.NewKey(FHost.Keys(), category)) {
         FHost.Document().Record(new TKeyAddCommand(FHost.Keys(), FHost.Keys().Count() - 1));
         FModel->AddKey(FHost.Keys().Count() - 1);
     }
@@ -696,5 +699,5 @@ void TKeyListPane::PrintKey() {
         accepted = dPrint.exec() == QDialog::Accepted;
     }
     if (accepted)
-        FHost.PrintKeyPage(keyIndex, printer);
+        emit PrintRequested(keyIndex, printer);
 }

@@ -180,7 +180,9 @@ private:
 class TKeyListPane : public QWidget {
     Q_OBJECT
 public:
-    TKeyListPane(TMainHost& host, QWidget* parent = nullptr);
+    // Copies go to clipboard, the one owner of every secret that leaves the
+    // program (the document view's).
+    TKeyListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget* parent = nullptr);
     ~TKeyListPane() override;
 
     void ShowKeys(int category);
@@ -193,7 +195,8 @@ public:
     int SelectedKeyIndex();
     void SelectKey(int index);
     void EditSelectedKey();
-    void AddKey();
+    // The key dialog for a new key, its category preset to category.
+    void AddKey(int category = 0);
     void DeleteSelectedKey();
     void RemoveSelectedKey(bool deleteKey);
 
@@ -207,10 +210,8 @@ public:
     // The selected key's one-time code valid now; empty without a usable secret.
     QString SelectedOtpCode();
     TOtpView& OtpView() const { return *FOtp; }
-    TClipboardSecret& ClipboardSecret() { return FClipboard; }
-    void ClearClipboardSecret() { FClipboard.ClearClipboardSecret(); }
     void GotoURL();
-    // Shows the print dialog, then has the host print the key's page.
+    // Shows the print dialog, then asks for the key's page on the printer (PrintRequested).
     void PrintKey();
     // Replaces the print dialog (tests): returns true to print on the printer.
     void SetPrintDialogRunner(std::function<bool(QPrinter&)> runner) { FPrintDialog = std::move(runner); }
@@ -247,6 +248,10 @@ public:
     TKeyListModel& Model() { return *FModel; }
     TKeyListView* View() const { return stKeys; }
 
+signals:
+    // The key's data page is to be printed on printer (the start pages lay it out).
+    void PrintRequested(int keyIndex, QPrinter& printer);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -261,8 +266,10 @@ private:
     void CommandKey(int key);
     void DoubleClicked();
     void SelectRow(int row);
-    bool RunCommand(const char* name);
+    // The window's filter command; a pane without the window's command table
+    // (on its own in a test) does the work itself.
     void RunFilterCommand();
+    void RunFilterClearCommand();
     void ShowHeaderCaption();
     void UpdateSortIndicator();
     TSecret* SelectedKey();
@@ -270,7 +277,7 @@ private:
     const TSecret* SelectionKey() const;
 
     TMainHost& FHost;
-    TClipboardSecret FClipboard;
+    TClipboardSecret& FClipboard;
     TKeyListModel* FModel;
     int FCurrentCategory = -1;
     std::function<bool(QPrinter&)> FPrintDialog;

@@ -1,3 +1,7 @@
+// The key list's model: one row per key shown (a category's keys, narrowed
+// by the filter), the column texts with masked passwords, sorting by a
+// column's value read once per fill, the drag data that names keys of this
+// list only, and the row changes the key commands make.
 #include "tr_keylist.h"
 
 #include "tl_ctrls.h"

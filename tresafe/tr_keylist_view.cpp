@@ -1,3 +1,6 @@
+// The key list's table (stKeys): typing jumps to the next description that
+// starts with what was typed, focusing it selects a row, and a drag carries
+// the selected keys to the category tree.
 #include "tr_keylist.h"
 
 #include <QApplication>

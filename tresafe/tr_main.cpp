@@ -8,24 +8,21 @@
 #include "tl_ini.h"
 #include "tl_msgbx.h"
 #include "tr_app.h"
-#include "tr_cattree.h"
+#include "tr_clipboard.h"
 #include "tr_codepage.h"
 #include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_filetype.h"
 #include "tr_hotkeyservice.h"
 #include "tr_dlgsettings.h"
 #include "tr_healthreport.h"
-#include "tr_htmlview.h"
 #include "tr_images.h"
-#include "tr_keylist.h"
 #include "tr_main_sync.h"
 #include "tr_manual.h"
 #include "tr_meter.h"
-#include "tr_pages.h"
 #include "tr_panels.h"
 #include "tr_settings.h"
 #include "tr_strings.h"
-#include "tr_tanlist.h"
 #include "tr_taskbar.h"
 
 #include <QAction>
@@ -109,14 +106,14 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
         return static_cast<TLoadResult>(RunBusyInt(this, QStringLiteral("Das Masterpasswort wird geprüft …"),
                                                    [&load] { return static_cast<int>(load()); }));
     });
-    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentOpened);
-    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentClosed);
+    connect(FDocument.get(), &TwDocument::opened, this, &TwMain::DocumentStateChanged);
+    connect(FDocument.get(), &TwDocument::closed, this, &TwMain::DocumentStateChanged);
     connect(FDocument.get(), &TwDocument::fileNameChanged, this, &TwMain::FileNameChanged);
     connect(FDocument.get(), &TwDocument::lockLost, this, [] {
         ShowMessageBox(LoadStr(kStrLockLostHead), LoadStr(kStrLockLostText), mkWarning, mbOK);
     });
     // Changes of the file from elsewhere and the conflict copies of synced folders.
-    new TDiskSync(*this, *this);
+    new TDiskSync(*this, *FView, *this);
     connect(FDocument.get(), &TwDocument::readOnlyChanged, this, [this](bool readOnly) {
         Action(QStringLiteral("acReadOnly"))->setChecked(readOnly);
         UpdateStatus();
@@ -149,15 +146,15 @@ TwMain::TwMain(const TOptions& options, QWidget* parent)
 
     ReadSettings();
     ResetInactivity();
-    ShowStartPage();
-    ShowInfoPage(ipStartPage);
+    FView->ShowStartPage();
+    FView->ShowInfoPage(ipStartPage);
     FHotKeys = THotKeyService::Create(
         {[this](const QString& key) { return FUserSettings->ReadString(kSectionOptions, key, QString()); },
          [this](const QString& key, const QString& value) {
              FUserSettings->WriteString(kSectionOptions, key, value);
          }});
     connect(FHotKeys.get(), &THotKeyService::Activated, this, &TwMain::HotKeyPressed);
-    TClipboardSecret& clipboard = FKeyList->ClipboardSecret();
+    TClipboardSecret& clipboard = FView->Clipboard();
     connect(&clipboard, &TClipboardSecret::TextRead, FHotKeys.get(), &THotKeyService::ClipboardTextRead);
     connect(&clipboard, &TClipboardSecret::CountdownChanged, this, &TwMain::ShowClipboardCountdown);
     RegisterHotKeys();
@@ -179,6 +176,7 @@ TwMain::~TwMain() {
     // The panes look at the collection while they go; let them go first.
     FDocument->disconnect(this);
     delete centralWidget();
+    FView = nullptr;
 }
 
 void TwMain::BuildLayout() {
@@ -191,57 +189,17 @@ void TwMain::BuildLayout() {
     ohMain->setObjectName(QStringLiteral("ohMain"));
     column->addWidget(ohMain);
 
-    spMain = new QSplitter(Qt::Horizontal, central);
-    spMain->setObjectName(QStringLiteral("spMain"));
-    spMain->setHandleWidth(3);
-    spMain->setOpaqueResize(true);
-    spMain->setChildrenCollapsible(false);
-    column->addWidget(spMain, 1);
-
-    spCategories = new QWidget(spMain);
-    spCategories->setObjectName(QStringLiteral("spCategories"));
-    spCategories->setMinimumWidth(30);
-    auto* catLayout = new QVBoxLayout(spCategories);
-    catLayout->setContentsMargins(0, 0, 0, 0);
-    hpCategories = new THeaderPanel(QStringLiteral("Kategorien"), spCategories);
-    hpCategories->setObjectName(QStringLiteral("hpCategories"));
-    catLayout->addWidget(hpCategories);
-    stCategories = new TCategoryTree(*this, hpCategories);
-    stCategories->setObjectName(QStringLiteral("stCategories"));
-    hpCategories->SetContent(stCategories);
-    connect(hpCategories, &THeaderPanel::RightButtonClicked, this, &TwMain::ToggleCategoriesDocked);
-    ohMain->SetDropDownPane(hpCategories, spCategories);
+    FView = new TDocumentView(*this, central);
+    column->addWidget(FView, 1);
+    // The categories pane docks beside the notebook or drops down from the header strip.
+    connect(FView->CategoriesPanel(), &THeaderPanel::RightButtonClicked, this,
+            &TwMain::ToggleCategoriesDocked);
+    ohMain->SetDropDownPane(FView->CategoriesPanel(), FView->CategoriesPane());
     connect(ohMain, &TOuterHeader::CaptionButtonClicked, this,
             [this] { ShowCategories(!ohMain->IsDroppedDown()); });
-
-    spInfoArea = new QWidget(spMain);
-    spInfoArea->setObjectName(QStringLiteral("spInfoArea"));
-    spInfoArea->setMinimumWidth(30);
-    auto* infoLayout = new QVBoxLayout(spInfoArea);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    nbInfoArea = new QStackedWidget(spInfoArea);
-    nbInfoArea->setObjectName(QStringLiteral("nbInfoArea"));
-    infoLayout->addWidget(nbInfoArea);
-    spMain->setStretchFactor(0, 0);
-    spMain->setStretchFactor(1, 1);
     // Only the user moves the splitters; window resizes go to the other side.
-    connect(spMain, &QSplitter::splitterMoved, this, [this] { FCatWidth = spMain->sizes().value(0); });
-
-    // Page 0 "Schlüssel": the start pages.
-    hvKeys = new THtmlView(nbInfoArea);
-    hvKeys->setObjectName(QStringLiteral("hvKeys"));
-    hvKeys->setAccessibleName(QStringLiteral("Schlüssel"));
-    nbInfoArea->addWidget(hvKeys);
-    FStartPages = new TStartPages(*this, *hvKeys, this);
-
-    // Page 1 "Schlüsselliste": the key list with its filter bar and preview.
-    FKeyList = new TKeyListPane(*this, nbInfoArea);
-    FKeyList->setAccessibleName(QStringLiteral("Schlüsselliste"));
-    nbInfoArea->addWidget(FKeyList);
-
-    // Page 2 "TANListe": the TAN list and its properties.
-    FTanList = new TTanListPane(*this, nbInfoArea);
-    nbInfoArea->addWidget(FTanList);
+    connect(FView->Splitter(), &QSplitter::splitterMoved, this,
+            [this] { FCatWidth = FView->Splitter()->sizes().value(0); });
 
     setCentralWidget(central);
 
@@ -250,28 +208,31 @@ void TwMain::BuildLayout() {
         FStatusPanels[i] = new QLabel(statusBar());
         FStatusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
         FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-        statusBar()->addWidget(FStatusPanels[i]);
+        // The format panel takes what the others leave: its longer text
+        // ("älteres Format, nicht geschützt") fits the window's default width.
+        statusBar()->addWidget(FStatusPanels[i], i == 4 ? 1 : 0);
     }
     FStatusPanels[1]->setAlignment(Qt::AlignCenter);
+    for (int i : {2, 3})
+        FStatusPanels[i]->hide();
     SizeStatusPanels();
 }
 
 void TwMain::SizeStatusPanels() {
     // Each panel keeps its designed width unless its longest text needs more
     // in the font in effect: the most keys a file holds, the longer state
-    // word, the countdown of the longest timeout (60 minutes).
+    // word, the countdowns of the longest timeout (60 minutes) and of the
+    // longest clipboard time (3600 seconds). The format panel stretches.
     struct TPanel {
         int Width;
         const char* Longest[2];
     };
     static const TPanel panels[5] = {
-        {100, {"65535 Einträge", ""}},
-        {80, {"Nur lesen", "Geändert"}},
-        {110, {"Timeout in 3600 Sek.", ""}},
-        {50, {"", ""}},
+        {100, {"65535 Einträge", ""}},         {80, {"Nur lesen", "Geändert"}},
+        {110, {"Timeout in 3600 Sek.", ""}},   {50, {"Zwischenablage: 3600 Sek.", ""}},
         {90, {kStatusSealed, kStatusClassic}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QLabel* panel = FStatusPanels[i];
         const QFontMetrics metrics(panel->font());
         const int frame = panel->frameWidth();
@@ -280,6 +241,7 @@ void TwMain::SizeStatusPanels() {
             width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)) + 2 * frame + 8);
         panel->setFixedWidth(width);
     }
+    FStatusPanels[4]->setMinimumWidth(panels[4].Width);
 }
 
 void TwMain::changeEvent(QEvent* event) {
@@ -337,12 +299,18 @@ void TwMain::CollectionChanged() {
         Qt::QueuedConnection);
 }
 
+void TwMain::DocumentStateChanged() {
+    UpdateStatus();
+    UpdateActions();
+}
+
 void TwMain::UpdateStatus() {
     // Nothing about a file's content before its password is accepted.
     if (!IsFileOpen() || FDocument->IsLoading()) {
         FStatusPanels[0]->clear();
         FStatusPanels[1]->clear();
         FStatusPanels[4]->clear();
+        FStatusPanels[4]->setToolTip(QString());
         return;
     }
     // The format of the file on disk; a new document has none yet.
@@ -350,6 +318,8 @@ void TwMain::UpdateStatus() {
         FStatusPanels[4]->clear();
     else
         FStatusPanels[4]->setText(QString::fromUtf8(FDocument->IsClassicOnDisk() ? kStatusClassic : kStatusSealed));
+    // Cut in a narrow window, the panel's hint still says it all.
+    FStatusPanels[4]->setToolTip(FStatusPanels[4]->text());
     FStatusPanels[0]->setText(QStringLiteral("%1 Einträge").arg(Keys().Count()));
     if (IsReadOnly())
         FStatusPanels[1]->setText(QStringLiteral("Nur lesen"));
@@ -372,26 +342,29 @@ void TwMain::ReadSettings() {
         FProgramSettings->ReadBool(QStringLiteral("Security"), QStringLiteral("SaveInactiveFiles"), false);
     FInactivity.SetTimeoutMinutes(FCloseInactiveFiles);
     if (FCloseInactiveFiles == 0)
-        FStatusPanels[2]->clear();
+        SetCountdownPanel(2, QString());
     FDocument->SetBackupFiles(
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("BackupFiles"), false));
     FDocument->SetNetworkLock(
         FProgramSettings->ReadBool(QStringLiteral("Options"), QStringLiteral("NetworkLock"), false));
     FSealedFormat = FProgramSettings->ReadBool(kSectionOptions, kKeySealedFormat, kDefaultSealedFormat);
     FDocument->SetSealedFormat(FSealedFormat);
-    FKeyList->ClipboardSecret().SetClearSeconds(
+    FView->Clipboard().SetClearSeconds(
         FUserSettings->ReadInteger(kSectionOptions, kKeyClipboardSeconds, kDefaultClipboardSeconds));
 }
 
 void TwMain::ShowClipboardCountdown(int seconds) {
-    QLabel* panel = FStatusPanels[3];
-    if (seconds < 0) {
-        panel->clear();
-        panel->setToolTip(QString());
-        return;
-    }
-    panel->setText(QStringLiteral("%1 Sek.").arg(seconds));
-    panel->setToolTip(QStringLiteral("Die Zwischenablage wird in %1 Sekunden geleert").arg(seconds));
+    SetCountdownPanel(3, seconds < 0 ? QString() : ClipboardCountdownText(seconds));
+    FStatusPanels[3]->setToolTip(
+        seconds < 0 ? QString()
+                    : QStringLiteral("Die Zwischenablage wird in %1 Sekunden geleert").arg(seconds));
+}
+
+void TwMain::SetCountdownPanel(int panel, const QString& text) {
+    // A countdown panel shows only while it counts: the file format panel
+    // beside them keeps its room at the window's default width.
+    FStatusPanels[panel]->setText(text);
+    FStatusPanels[panel]->setVisible(!text.isEmpty());
 }
 
 void TwMain::SetFileName(const QString& name) {
@@ -424,21 +397,8 @@ QString TwMain::HeaderCaption() const {
     return ohMain->Caption();
 }
 
-void TwMain::ShowInfoPage(TInfoPage page) {
-    if (page < nbInfoArea->count())
-        nbInfoArea->setCurrentIndex(page);
-}
-
 int TwMain::InfoPage() const {
-    return nbInfoArea->currentIndex();
-}
-
-void TwMain::ShowStartPage() {
-    FStartPages->ShowStartPage();
-}
-
-void TwMain::ShowCategory(int category) {
-    stCategories->ShowCategory(category);
+    return FView->InfoPage();
 }
 
 void TwMain::CheckPasswords() {
@@ -449,87 +409,19 @@ void TwMain::CheckPasswords() {
 }
 
 void TwMain::SelectKey(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= Keys().Count())
-        return;
-    const int category = Keys().Items(keyIndex)->Category();
-    ShowCategory(category);
-    if (FKeyList->Model().RowOfKey(keyIndex) < 0) {
-        // A filter left over in the list must not hide the key.
-        ClearKeyFilterText();
-        ShowKeys(category);
-    }
-    FKeyList->SelectKey(keyIndex);
-    FKeyList->View()->setFocus();
-}
-
-void TwMain::ShowTanList(int index) {
-    stCategories->ShowTanList(index);
-}
-
-void TwMain::ShowKeys(int category) {
-    FKeyList->ShowKeys(category);
+    FView->SelectKey(keyIndex);
 }
 
 int TwMain::CurrentCategory() const {
-    return FKeyList->CurrentCategory();
-}
-
-TNodeKind TwMain::SelectedNodeKind() {
-    return stCategories->SelectedNodeKind();
-}
-
-TNodeKind TwMain::FocusedNodeKind() {
-    return stCategories->FocusedNodeKind();
-}
-
-int TwMain::SelectedNodeNumber() {
-    return stCategories->SelectedNodeNumber();
-}
-
-int TwMain::SelectedKeyIndex() {
-    return FKeyList->SelectedKeyIndex();
-}
-
-void TwMain::ClearKeyFilterText() {
-    FKeyList->ClearFilterText();
-}
-
-std::vector<int> TwMain::DraggedKeys(const QMimeData* data) const {
-    return FKeyList->Model().DraggedKeys(data);
+    return FView->CurrentCategory();
 }
 
 QString TwMain::ProgramVersion() const {
     return piTresoria->VersionString();
 }
 
-void TwMain::PrintKeyPage(int keyIndex, QPrinter& printer) {
-    if (keyIndex < 0 || keyIndex >= Keys().Count())
-        return;
-    FStartPages->PrintKey(*Keys().Items(keyIndex), printer);
-}
-
-void TwMain::FillTanList(int index) {
-    FTanList->FillTanList(index);
-}
-
-void TwMain::AddTanListNode(int index) {
-    stCategories->AddTanListNode(index);
-}
-
-void TwMain::BuildCategoryTree() {
-    stCategories->BuildCategoryTree();
-}
-
-void TwMain::SelectTanListsRoot() {
-    stCategories->SelectTanListsRoot();
-}
-
-void TwMain::RefreshCategoryTree() {
-    stCategories->RefreshTexts();
-}
-
 void TwMain::CopySecret(const QString& text) {
-    FKeyList->ClipboardSecret().Copy(text);
+    FView->CopySecret(text);
 }
 
 QString TwMain::CurrencySymbol() const {
@@ -538,7 +430,7 @@ QString TwMain::CurrencySymbol() const {
 }
 
 void TwMain::ClearClipboardSecret() {
-    FKeyList->ClearClipboardSecret();
+    FView->ClearClipboardSecret();
 }
 
 void TwMain::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,10 @@
-// The main window: the hub that holds the document (one for the whole run)
-// and observes it, the command table with its menus and bars, the settings
-// of both settings files, the status bar, and the questions and messages
-// around the document lifecycle. The panes (category tree, key list, start
-// pages) do their own work and reach the window only through TMainHost.
+// The main window: the frame that holds the document (one for the whole run)
+// and observes it, the command table with its menus and bars, the header
+// strip, the settings of both settings files, the status bar, inactivity, and
+// the questions and messages around the document lifecycle. What it shows of
+// the document is the document view's (tr_docview.h), which builds the panes
+// and lets them talk to each other; the panes reach the window only through
+// TMainHost.
 #pragma once
 
 #include "tr_class.h"
@@ -24,20 +26,14 @@
 class QActionGroup;
 class QLabel;
 class QMenu;
-class QSplitter;
-class QStackedWidget;
 class QToolBar;
 class QToolButton;
-class TCategoryTree;
 class THeaderPanel;
-class THtmlView;
-class TKeyListPane;
+class TDocumentView;
 class TOuterHeader;
-class TStartPages;
 class TwDocument;
 class THotKeyService;
 struct TUndoPlace;
-class TTanListPane;
 class TwTaskbar;
 class TTvProjectInfo;
 class TtvIniFile;
@@ -63,45 +59,33 @@ public:
     // TMainHost
     TwDocument& Document() const override { return *FDocument; }
     TSecretList& Keys() override;
-    bool IsFileOpen() const override;
-    bool IsReadOnly() const override;
-    QString FileName() const override;
     QAction* Action(const QString& name) const override;
     void UpdateActions() override;
-    void ResetInactivity() override;
-    void SetHeaderCaption(const QString& caption) override;
-    void ShowInfoPage(TInfoPage page) override;
-    void CloseCategoriesDropDown() override;
-    void ShowStartPage() override;
-    void ShowCategory(int category) override;
-    void ShowTanList(int index) override;
-    void ShowKeys(int category) override;
-    QStringList RecentFiles() const override { return FRecentFiles.Items(); }
-    void OpenRecentFile(int index) override;
     QWidget* DialogOwner() override { return this; }
-    TNodeKind SelectedNodeKind() override;
-    TNodeKind FocusedNodeKind() override;
-    int SelectedKeyIndex() override;
-    void ClearRecentFiles() override;
-    QString ProgramVersion() const override;
-    void PrintKeyPage(int keyIndex, QPrinter& printer) override;
-    int SelectedNodeNumber() override;
-    TDoubleClickAction DoubleClickAction() const override { return FDoubleClickAction; }
-    void ClearKeyFilterText() override;
-    std::vector<int> DraggedKeys(const QMimeData* data) const override;
-    void FillTanList(int index) override;
-    void AddTanListNode(int index) override;
-    void BuildCategoryTree() override;
-    void SelectTanListsRoot() override;
-    void RefreshCategoryTree() override;
-    void CopySecret(const QString& text) override;
-    QString CurrencySymbol() const override;
-    // Shows the key's category in the key list and selects the key there.
-    void SelectKey(int keyIndex) override;
+    void SetHeaderCaption(const QString& caption) override;
+    void CloseCategoriesDropDown() override;
     // The task bar strip (tr_main_view.cpp).
     bool ToggleTaskbar() override;
+    QString ProgramVersion() const override;
+    void ResetInactivity() override;
+    TDoubleClickAction DoubleClickAction() const override { return FDoubleClickAction; }
+    QString CurrencySymbol() const override;
+    QStringList RecentFiles() const override { return FRecentFiles.Items(); }
+    void OpenRecentFile(int index) override;
+    void ClearRecentFiles() override;
+
+    // The document and its state, as the window's code reads them.
+    bool IsFileOpen() const;
+    bool IsReadOnly() const;
+    QString FileName() const;
+    // What the window shows of the document.
+    TDocumentView& View() const { return *FView; }
     // The strip while it is shown, else nullptr.
     TwTaskbar* Taskbar() const;
+    // Shows the key's category in the key list and selects the key there.
+    void SelectKey(int keyIndex);
+    // Puts a secret on the clipboard through the one clipboard owner.
+    void CopySecret(const QString& text);
 
     // TSettingsHost
     TtvIniFile& UserSettings() override { return *FUserSettings; }
@@ -225,8 +209,13 @@ private:
     void BuildLayout();
     // Status panels as wide as their longest text in the current font.
     void SizeStatusPanels();
+    // Status panel 2 or 3 (a countdown): the text, shown only while there is one.
+    void SetCountdownPanel(int panel, const QString& text);
     void CollectionChanged();
     void FileNameChanged();
+    // The document opened or closed: status and commands follow (the view
+    // shows the document itself).
+    void DocumentStateChanged();
     // tr_main_actions.cpp
     void BuildActions();
     QAction* AddAction(const QString& name, const QString& category, const QString& caption,
@@ -247,9 +236,6 @@ private:
     void LoadWindowSettings();
     void SaveWindowSettings();
     void BuildThemeMenu();
-    // tr_main_file.cpp: what the window shows when the document opens or closes.
-    void DocumentOpened();
-    void DocumentClosed();
     // Before a save that would seal a file older versions read: asks once per
     // document whether to seal it or keep its format. False: cancelled.
     bool ConfirmSaveFormat();
@@ -303,16 +289,7 @@ private:
     QMenu* pmCategories = nullptr;
     QMenu* pmTans = nullptr;
     TOuterHeader* ohMain = nullptr;
-    QSplitter* spMain = nullptr;
-    QWidget* spCategories = nullptr;
-    THeaderPanel* hpCategories = nullptr;
-    TCategoryTree* stCategories = nullptr;
-    QWidget* spInfoArea = nullptr;
-    QStackedWidget* nbInfoArea = nullptr;
-    THtmlView* hvKeys = nullptr;
-    TStartPages* FStartPages = nullptr;
-    TKeyListPane* FKeyList = nullptr;
-    TTanListPane* FTanList = nullptr;
+    TDocumentView* FView = nullptr;
     QPointer<TwTaskbar> FTaskbar;
     QLabel* FStatusPanels[5] = {};
     TtvOpenDialog* dOpen = nullptr;

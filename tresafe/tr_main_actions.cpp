@@ -5,6 +5,7 @@
 
 #include "tl_about.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_images.h"
 #include "tr_keylist.h"
 #include "tr_manual.h"
@@ -99,24 +100,27 @@ void TwMain::BuildActions() {
               [this] { StepHistory(true); });
 
     AddAction("acNewKey", key, "&Neuer Schlüssel...", none, 12, "Einen neuen Schlüssel eingeben",
-              [this] { FKeyList->AddKey(); });
+              [this] { FView->AddKey(); });
     AddAction("acEditKey", key, "Schlüssel &bearbeiten...", none, 14, "Den markierten Schlüssel bearbeiten",
-              [this] { FKeyList->EditSelectedKey(); });
+              [this] { FView->KeyList()->EditSelectedKey(); });
     AddAction("acDeleteKey", key, "Schlüssel &löschen", none, 13, "Den markierten Schlüssel löschen",
-              [this] { FKeyList->DeleteSelectedKey(); });
+              [this] { FView->KeyList()->DeleteSelectedKey(); });
     AddAction("acPrintKey", key, "Schlüssel &drucken", none, 16, "Druckt die Daten des markierten Schlüssels",
-              [this] { FKeyList->PrintKey(); });
+              [this] { FView->KeyList()->PrintKey(); });
     AddAction("acCopyUser", key, "Login/User-ID &kopieren", ctrl(Qt::Key_U), 31,
-              "Kopiert das Login bzw. die User-ID in die Zwischenablage", [this] { FKeyList->CopyUser(); });
+              "Kopiert das Login bzw. die User-ID in die Zwischenablage",
+              [this] { FView->KeyList()->CopyUser(); });
     AddAction("acCopyPassword", key, "&Passwort kopieren", ctrl(Qt::Key_P), 30,
-              "Kopiert das Passwort in die Zwischenablage", [this] { FKeyList->CopyPassword(); });
+              "Kopiert das Passwort in die Zwischenablage", [this] { FView->KeyList()->CopyPassword(); });
     AddAction("acCopyReference", key, "&Referenz-Nr. kopieren", none, 32,
-              "Kopiert die Referenz-Nr. in die Zwischenablage", [this] { FKeyList->CopyReference(); });
+              "Kopiert die Referenz-Nr. in die Zwischenablage",
+              [this] { FView->KeyList()->CopyReference(); });
     AddAction("acCopyOtpCode", key, "&Einmalcode kopieren", ctrl(Qt::Key_E), 38,
-              "Kopiert den aktuellen Einmalcode in die Zwischenablage", [this] { FKeyList->CopyOtpCode(); });
+              "Kopiert den aktuellen Einmalcode in die Zwischenablage",
+              [this] { FView->KeyList()->CopyOtpCode(); });
     AddAction("acGoto", key, "&Gehe zur Internet-Adresse...", ctrl(Qt::Key_G), 15,
               "Zur Internet-Adresse (z.B. Homepage) des aktuellen Schlüssels gehen",
-              [this] { FKeyList->GotoURL(); });
+              [this] { FView->KeyList()->GotoURL(); });
     AddAction("acCheckPasswords", key, "Pass&wörter prüfen...", none, -1,
               "Schwache, leere, mehrfach verwendete und ablaufende Passwörter auflisten",
               [this] { CheckPasswords(); });
@@ -134,49 +138,49 @@ void TwMain::BuildActions() {
         const int column = kSortCommands[i].Column;
         QAction* action = AddAction(QLatin1String(kSortCommands[i].Name), key, QString::fromUtf8(sorts[i][0]),
                                     ctrl(Qt::Key_1 + i), -1, QString::fromUtf8(sorts[i][1]), [this, column] {
-                                        FKeyList->SetSortColumn(column);
+                                        FView->KeyList()->SetSortColumn(column);
                                         UpdateSortChecks();
                                     });
         action->setCheckable(true);
     }
     AddAction("acFilterKeyList", key, "Einschränken", none, 34,
               "Schränkt die Liste der Schlüssel anhand des Suchkriteriums ein",
-              [this] { FKeyList->FilterKeyList(); });
+              [this] { FView->KeyList()->FilterKeyList(); });
     AddAction("acFilterKeyClear", key, "acFilterKeyClear", none, 35,
               "Entfernt das Suchkriterium und zeigt wieder alle Schlüssel an",
-              [this] { FKeyList->FilterKeyClear(); });
+              [this] { FView->KeyList()->FilterKeyClear(); });
 
     AddAction("acNewCategory", cat, "&Neue Kategorie...", none, 9, "Eine neue Kategorie einfügen",
-              [this] { stCategories->AddCategory(); });
+              [this] { FView->CategoryTree()->AddCategory(); });
     AddAction("acEditCategory", cat, "Kategorie-Bezeichnung &bearbeiten...", none, 11,
               "Die Bezeichnung der markierten Kategorie bearbeiten",
-              [this] { stCategories->EditSelectedNode(); });
+              [this] { FView->CategoryTree()->EditSelectedNode(); });
     AddAction("acDeleteCategory", cat, "Kategorie &löschen...", none, 10, "Die markierte Kategorie löschen",
-              [this] { stCategories->DeleteSelectedCategory(); });
+              [this] { FView->CategoryTree()->DeleteSelectedCategory(); });
 
     AddAction("acNewTanList", tan, "&Neue TAN-Liste...", none, 22, "Eine neue TAN-Liste erstellen",
-              [this] { FTanList->NewTanList(); });
+              [this] { FView->TanList()->NewTanList(); });
     AddAction("acEditTanList", tan, "TAN-Listen-Bezeichnung &bearbeiten...", none, 24,
               "Die Bezeichnung der markierten TAN-Liste bearbeiten",
-              [this] { stCategories->EditSelectedNode(); });
+              [this] { FView->CategoryTree()->EditSelectedNode(); });
     AddAction("acDeleteTanList", tan, "TAN-Liste &löschen...", none, 23, "Die markierte TAN-Liste löschen",
-              [this] { FTanList->DeleteTanList(); });
+              [this] { FView->TanList()->DeleteTanList(); });
     AddAction("acGetNextTan", tan, "Nächste &TAN...", ctrl(Qt::Key_T), 28,
               "Die nächste noch nicht verbrauchte TAN anzeigen und ggf. verbrauchen",
-              [this] { FTanList->GetNextTan(); });
+              [this] { FView->TanList()->GetNextTan(); });
     AddAction("acNewTan", tan, "N&eue TAN...", none, 25, "Eine neue TAN eingeben",
-              [this] { FTanList->NewTan(); });
+              [this] { FView->TanList()->NewTan(); });
     AddAction("acEditTan", tan, "TAN be&arbeiten...", none, 27, "Die markierte TAN bearbeiten",
-              [this] { FTanList->EditTan(); });
+              [this] { FView->TanList()->EditTan(); });
     AddAction("acDeleteTan", tan, "TAN l&öschen", none, 26, "Die markierte TAN löschen",
-              [this] { FTanList->DeleteTan(); });
+              [this] { FView->TanList()->DeleteTan(); });
     AddAction("acAppendTans", tan, "TAN-Block er&fassen", none, 29, "Einen Block mit neuen TANs erfassen",
-              [this] { FTanList->AppendTans(); });
+              [this] { FView->TanList()->AppendTans(); });
 
     AddAction("acViewKeys", view, "&Schlüssel", QKeySequence(Qt::Key_F5), 17,
-              "Startseite der Schlüssel anzeigen", [this] { stCategories->SelectKeysRoot(); });
+              "Startseite der Schlüssel anzeigen", [this] { FView->CategoryTree()->SelectKeysRoot(); });
     AddAction("acViewTanlists", view, "&TAN-Listen", QKeySequence(Qt::Key_F6), 18,
-              "Startseite der TAN-Listen anzeigen", [this] { stCategories->SelectTanListsRoot(); });
+              "Startseite der TAN-Listen anzeigen", [this] { FView->CategoryTree()->SelectTanListsRoot(); });
     AddAction("acViewTaskBar", view, "Taskle&iste", QKeySequence(Qt::Key_F7), 36,
               "Taskleiste anzeigen bzw. verstecken", [this] { ToggleTaskbar(); });
     AddAction("acViewCategories", view, "&Kategorien", QKeySequence(Qt::Key_F9), -1,
@@ -187,7 +191,7 @@ void TwMain::BuildActions() {
               [this] { ShowRemarks(Action("acViewRemarks")->isChecked()); });
     AddAction("acViewFilterBar", view, "Schlüssellisten-&Filter", ctrl(Qt::Key_F), -1,
               "Filtereingabe zum Einschränken der angezeigten Schlüssel ein- bzw. ausblenden",
-              [this] { FKeyList->FilterBar()->setVisible(Action("acViewFilterBar")->isChecked()); });
+              [this] { FView->KeyList()->FilterBar()->setVisible(Action("acViewFilterBar")->isChecked()); });
     AddAction("acViewTanListInfos", view, "TA&N-Listen-Eigenschaften", none, -1,
               "Eigenschaften der TAN-Liste anzeigen",
               [this] { ShowTanInfo(Action("acViewTanListInfos")->isChecked()); });
@@ -317,7 +321,7 @@ void TwMain::BuildBars() {
     connect(tbStandard, &QToolBar::visibilityChanged, this,
             [this] { Action("acViewIconBar")->setChecked(!tbStandard->isHidden()); });
 
-    QToolBar* filterBar = FKeyList->FilterBar();
+    QToolBar* filterBar = FView->KeyList()->FilterBar();
     connect(filterBar, &QToolBar::visibilityChanged, this,
             [this, filterBar] { Action("acViewFilterBar")->setChecked(!filterBar->isHidden()); });
     RebuildRecentMenus();
@@ -353,9 +357,9 @@ void TwMain::BuildPopups() {
             menu->popup(origin->mapToGlobal(pos));
         });
     };
-    attach(FKeyList->findChild<QWidget*>(QStringLiteral("stKeys")), pmItem);
-    attach(stCategories, pmCategories);
-    attach(FTanList->View(), pmTans);
+    attach(FView->KeyList()->findChild<QWidget*>(QStringLiteral("stKeys")), pmItem);
+    attach(FView->CategoryTree(), pmCategories);
+    attach(FView->TanList()->View(), pmTans);
 }
 
 void TwMain::RebuildRecentMenus() {
@@ -392,51 +396,52 @@ void TwMain::SetActionEnabled(const char* name, bool enabled) {
 }
 
 void TwMain::UpdateSortChecks() {
-    const int column = FKeyList->SortColumn();
+    const int column = FView->KeyList()->SortColumn();
     for (const TSortCommand& command : kSortCommands)
         Action(QLatin1String(command.Name))->setChecked(column == command.Column);
 }
 
 void TwMain::UpdateActions() {
-    const bool d = IsFileOpen();
-    const bool r = IsReadOnly();
+    const bool open = IsFileOpen();
+    const bool readOnly = IsReadOnly();
+    const bool mayEdit = open && !readOnly;
     // Asking for the selection focuses the first node of an unfocused tree
     // or list, so ask only while a document is open.
-    const TNodeKind kind = d ? SelectedNodeKind() : nkNone;
-    const bool k = kind == nkCategory;
-    const bool t = kind == nkTanList;
-    const bool s = d && SelectedKeyIndex() >= 0;
-    const bool n = FTanList->HasTans();
-    const bool m = Keys().Modified();
-    const bool l = Keys().TanLists().Count() > 0;
+    const TNodeKind kind = open ? FView->SelectedNodeKind() : nkNone;
+    const bool onCategory = kind == nkCategory;
+    const bool onTanList = kind == nkTanList;
+    const bool keySelected = open && FView->SelectedKeyIndex() >= 0;
+    const bool hasTans = FView->HasTans();
+    const bool modified = Keys().Modified();
+    const bool hasTanLists = Keys().TanLists().Count() > 0;
 
-    SetActionEnabled("acSaveFile", d && m && !r);
+    SetActionEnabled("acSaveFile", mayEdit && modified);
     // A read-only document can still be saved as a copy under another name.
-    SetActionEnabled("acSaveFileAs", d);
+    SetActionEnabled("acSaveFileAs", open);
     for (const char* name : {"acMasterpassword", "acNewCategory", "acNewTanList"})
-        SetActionEnabled(name, d && !r);
-    SetActionEnabled("acNewKey", d && k && !r);
+        SetActionEnabled(name, mayEdit);
+    SetActionEnabled("acNewKey", mayEdit && onCategory);
     for (const char* name :
          {"acEditKey", "acDeleteKey", "acPrintKey", "acCopyUser", "acCopyPassword", "acCopyReference"})
-        SetActionEnabled(name, d && s && k && !r);
-    SetActionEnabled("acCopyOtpCode", d && s && k && !r && FKeyList->SelectedKeyHasOtp());
-    SetActionEnabled("acGoto", d && s && !r);
+        SetActionEnabled(name, mayEdit && keySelected && onCategory);
+    SetActionEnabled("acCopyOtpCode", mayEdit && keySelected && onCategory && FView->SelectedKeyHasOtp());
+    SetActionEnabled("acGoto", mayEdit && keySelected);
     for (const char* name : {"acEditCategory", "acDeleteCategory"})
-        SetActionEnabled(name, d && k && !r);
+        SetActionEnabled(name, mayEdit && onCategory);
     for (const char* name : {"acEditTanList", "acDeleteTanList", "acNewTan", "acAppendTans"})
-        SetActionEnabled(name, d && t && !r);
+        SetActionEnabled(name, mayEdit && onTanList);
     for (const char* name : {"acEditTan", "acDeleteTan"})
-        SetActionEnabled(name, d && t && n && !r);
-    SetActionEnabled("acGetNextTan", d && l && !r);
-    SetActionEnabled("acExportCsv", d);
+        SetActionEnabled(name, mayEdit && onTanList && hasTans);
+    SetActionEnabled("acGetNextTan", mayEdit && hasTanLists);
+    SetActionEnabled("acExportCsv", open);
     // Importing without an open document starts a new one first.
-    SetActionEnabled("acImportOther", !r);
+    SetActionEnabled("acImportOther", !readOnly);
     for (const char* name : {"acExportFile", "acImportFile", "acCloseFile", "acViewKeys", "acViewTanlists",
                              "acViewTaskBar", "acCheckPasswords"})
-        SetActionEnabled(name, d);
+        SetActionEnabled(name, open);
     for (const char* name : {"acViewFilterBar", "acViewRemarks"})
-        SetActionEnabled(name, d && k);
-    SetActionEnabled("acViewTanListInfos", d && t);
+        SetActionEnabled(name, open && onCategory);
+    SetActionEnabled("acViewTanListInfos", open && onTanList);
 
     for (const char* name :
          {"acNewFile",         "acOpenFile",      "acExitApplication", "acSettings",         "acReadOnly",

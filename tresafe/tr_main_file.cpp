@@ -4,6 +4,8 @@
 // itself (tr_document.*) does the work.
 #include "tr_main.h"
 
+#include "tr_docview.h"
+
 #include "tl_fodlg.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
@@ -119,26 +121,6 @@ bool TwMain::QuerySave() {
 
 void TwMain::CloseFile() {
     FDocument->Close();
-}
-
-void TwMain::DocumentClosed() {
-    FKeyList->Clear();
-    FTanList->Clear();
-    stCategories->Clear();
-    SetHeaderCaption(QStringLiteral("Tresoria"));
-    UpdateStatus();
-    UpdateActions();
-    ShowStartPage();
-    ShowInfoPage(ipStartPage);
-    ClearClipboardSecret();
-}
-
-void TwMain::DocumentOpened() {
-    stCategories->BuildCategoryTree();
-    ShowKeys(-1);
-    ShowStartPage();
-    UpdateStatus();
-    UpdateActions();
 }
 
 void TwMain::NewFile() {
@@ -338,8 +320,7 @@ void TwMain::ImportFile() {
     }
     const TwDocument::TLoadOutcome outcome = FDocument->Merge(name, AskMasterPassword);
     if (outcome.Loaded()) {
-        stCategories->BuildCategoryTree();
-        ShowKeys(-1);
+        FView->Rebuild();
         if (outcome.Incomplete)
             Warn(kStrIncompleteHead, kStrImportIncompleteText);
     } else {
@@ -374,59 +355,43 @@ void TwMain::ClearRecentFiles() {
         return;
     FRecentFiles.Clear();
     RebuildRecentMenus();
-    ShowStartPage();
+    FView->ShowStartPage();
 }
 
 void TwMain::SetReadOnly(bool flag) {
-    // The command's check mark toggles itself when chosen; every way out of
-    // here puts it back to the mode.
+    // The command's check mark toggles itself when chosen; a request the
+    // document refuses changes no mode and sends no signal, so every way out
+    // of here puts the mark back to the mode.
     struct TSyncCheck {
         TwMain* window;
         ~TSyncCheck() { window->Action(QStringLiteral("acReadOnly"))->setChecked(window->IsReadOnly()); }
     } sync{this};
 
-    // Switching off when already off would only read the file again.
-    const bool switchOff = !flag && IsReadOnly();
-    const QString name = FileName();
-    const bool hadLock = FDocument->HoldsLock();
-    if (switchOff && !name.isEmpty() && NetworkLock() && !hadLock &&
-        FDocument->AcquireLock(name) == TwDocument::lsInUse) {
+    // The document applies the rules; the window asks and tells. What
+    // changes is shown through the document's signals (readOnlyChanged,
+    // opened, closed).
+    const TwDocument::TReadOnlyOutcome outcome = FDocument->RequestReadOnly(flag, AskMasterPassword, [this] {
+        return ShowMessageBox(LoadStr(kStrReadOnlyModifiedHead), LoadStr(kStrReadOnlyModifiedText),
+                              mkConfirmation, mbYesNo) == mrYes &&
+               SaveFile();
+    });
+    switch (outcome.Result) {
+    case TwDocument::roInUse:
         Warn(kStrFileInUseHead, kStrFileInUseText);
-        flag = true;
+        break;
+    case TwDocument::roReadOnlyFile:
+        Warn(kStrReadOnlyAttrHead, kStrReadOnlyAttrText);
+        break;
+    case TwDocument::roLoadFailed:
+        WarnLoadOutcome(outcome.Load);
+        break;
+    case TwDocument::roIncomplete:
+        Warn(kStrIncompleteHead, kStrIncompleteText);
+        break;
+    case TwDocument::roDone:
+    case TwDocument::roKept:
+        break;
     }
-    if (switchOff && !flag && !name.isEmpty()) {
-        if (IsReadOnlyFile(name)) {
-            if (!hadLock)
-                FDocument->ReleaseLock();
-            Warn(kStrReadOnlyAttrHead, kStrReadOnlyAttrText);
-            return;
-        }
-        if (!NetworkLock() || !hadLock) {
-            // Another station may have saved the file meanwhile.
-            const TwDocument::TLoadOutcome outcome = FDocument->Reload(AskMasterPassword);
-            if (!outcome.Loaded()) {
-                WarnLoadOutcome(outcome);
-                return;
-            }
-            // Cut short meanwhile: the document has gone back to read-only.
-            if (outcome.Incomplete) {
-                Warn(kStrIncompleteHead, kStrIncompleteText);
-                return;
-            }
-        } else {
-            DocumentOpened();
-        }
-    }
-    if (flag && !IsReadOnly() && Keys().Modified()) {
-        if (ShowMessageBox(LoadStr(kStrReadOnlyModifiedHead), LoadStr(kStrReadOnlyModifiedText),
-                           mkConfirmation, mbYesNo) != mrYes)
-            return;
-        if (!SaveFile())
-            return;
-    }
-    FDocument->SetReadOnly(flag);
-    UpdateStatus();
-    UpdateActions();
 }
 
 void TwMain::CancelModalDialogs() {
@@ -472,10 +437,10 @@ void TwMain::InactivityTick() {
         return;
     if (!IsFileOpen()) {
         // Nothing to count down (a closed document must not leave its last count).
-        FStatusPanels[2]->clear();
+        SetCountdownPanel(2, QString());
         return;
     }
-    FStatusPanels[2]->setText(QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
+    SetCountdownPanel(2, QStringLiteral("Timeout in %1 Sek.").arg(FInactivity.RemainingSeconds()));
     if (!FInactivity.IsExpired())
         return;
     // The copied secret goes at once, whatever the dialogs still do.
@@ -526,23 +491,23 @@ void TwMain::CloseInactiveDocument() {
     // The person comes back to the welcome page and must learn why, without
     // a box to click away: the page says it once.
     const bool modified = Keys().Modified();
-    FStartPages->SetNotice(TimeoutNotice(FileName(), FInactivity.TimeoutMinutes(), modified,
-                                         modified && FSaveInactiveFiles && !FileName().isEmpty()));
+    FView->StartPages()->SetNotice(TimeoutNotice(FileName(), FInactivity.TimeoutMinutes(), modified,
+                                                 modified && FSaveInactiveFiles && !FileName().isEmpty()));
     try {
         if (!FDocument->TimeoutClose(FSaveInactiveFiles)) {
             // The lock was lost: the changes stay open, read-only, and the
             // countdown starts again rather than repeat the notice.
-            FStartPages->SetNotice(QString());
+            FView->StartPages()->SetNotice(QString());
             ResetInactivity();
             return;
         }
     } catch (...) {
         // Closing now would drop the changes the save was meant to keep;
         // the countdown starts again after the error report.
-        FStartPages->SetNotice(QString());
+        FView->StartPages()->SetNotice(QString());
         ResetInactivity();
         throw;
     }
-    FStatusPanels[2]->clear();
+    SetCountdownPanel(2, QString());
     ClearClipboardSecret();
 }

@@ -4,10 +4,8 @@
 // the lists use when the user navigates.
 #include "tr_main.h"
 
-#include "tr_cattree.h"
 #include "tr_document.h"
-#include "tr_keylist.h"
-#include "tr_tanlist.h"
+#include "tr_docview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,58 +75,7 @@ void TwMain::UpdateHistoryActions() {
 }
 
 void TwMain::HistoryStepped(const TUndoPlace& place) {
-    TSecretList& keys = Keys();
-    const int categories = static_cast<int>(keys.Categories().size());
-    const auto validCategory = [categories](int category) {
-        return category >= -1 && category <= categories;
-    };
-    const bool keysShown = InfoPage() == ipKeyList;
-    int shown = FKeyList->CurrentCategory();
-    if (!validCategory(shown))
-        shown = -1;
-
-    // Category names, TAN list names and counts may all have changed.
-    BuildCategoryTree();
-    // No list may keep rows of what changed, also while its page is hidden:
-    // asking for the selected key reads the key list's rows.
-    ShowKeys(shown);
-    if (place.Kind != TUndoPlace::upTanList && place.Kind != TUndoPlace::upTan)
-        FTanList->Clear();
-
-    switch (place.Kind) {
-    case TUndoPlace::upKey:
-        if (place.Index < 0 || place.Index >= keys.Count()) {
-            ShowCategory(shown);
-        } else if (keysShown && (shown == -1 || shown == keys.Items(place.Index)->Category())) {
-            // The key belongs in the list as it was shown: stay there.
-            ClearKeyFilterText();
-            ShowCategory(shown);
-            FKeyList->SelectKey(place.Index);
-        } else {
-            SelectKey(place.Index);
-        }
-        break;
-    case TUndoPlace::upCategory:
-        ClearKeyFilterText();
-        ShowCategory(keysShown && shown == -1 ? -1 : validCategory(place.Index) ? place.Index : -1);
-        break;
-    case TUndoPlace::upKeysRoot:
-        stCategories->SelectKeysRoot();
-        break;
-    case TUndoPlace::upTanList:
-    case TUndoPlace::upTan:
-        if (place.Index >= 0 && place.Index < keys.TanLists().Count()) {
-            ShowTanList(place.Index);
-            if (place.Kind == TUndoPlace::upTan)
-                FTanList->SelectTan(place.Position);
-        } else {
-            stCategories->SelectTanListsRoot();
-        }
-        break;
-    case TUndoPlace::upTanListsRoot:
-        stCategories->SelectTanListsRoot();
-        break;
-    }
+    FView->ShowUndoPlace(place);
     UpdateStatus();
     UpdateActions();
 }

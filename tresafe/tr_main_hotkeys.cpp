@@ -4,6 +4,7 @@
 #include "tr_main.h"
 
 #include "tl_ini.h"
+#include "tr_docview.h"
 #include "tr_hotkeyservice.h"
 #include "tr_keylist.h"
 #include "tr_settings.h"
@@ -90,17 +91,17 @@ void TwMain::HotKeyPressed(quint32 id) {
     delivery.Enabled = action && action->isEnabled();
     if (delivery.Enabled && index == 3) {
         // The code valid now; a line that no longer parses pastes nothing.
-        delivery.Value = FKeyList->SelectedOtpCode();
+        delivery.Value = FView->KeyList()->SelectedOtpCode();
         delivery.Enabled = !delivery.Value.isEmpty();
     } else if (delivery.Enabled) {
-        const TSecret* key = Keys().Items(SelectedKeyIndex());
+        const TSecret* key = Keys().Items(FView->SelectedKeyIndex());
         delivery.Value = FromAnsi(index == 0   ? key->Login()
                                   : index == 1 ? key->Password()
                                                : key->Reference());
     }
-    delivery.Copy = [this](const QString& value) { CopySecret(value); };
-    delivery.ClearCopy = [this] { ClearClipboardSecret(); };
-    delivery.OfferSelection = [this] { FKeyList->ClipboardSecret().OfferSelection(); };
-    delivery.ClearSelection = [this] { FKeyList->ClipboardSecret().ClearSelection(); };
+    delivery.Copy = [this](const QString& value) { FView->CopySecret(value); };
+    delivery.ClearCopy = [this] { FView->ClearClipboardSecret(); };
+    delivery.OfferSelection = [this] { FView->Clipboard().OfferSelection(); };
+    delivery.ClearSelection = [this] { FView->Clipboard().ClearSelection(); };
     FHotKeys->Deliver(id, std::move(delivery));
 }

@@ -3,6 +3,8 @@
 // writing live in tresafe/import/.
 #include "tr_main.h"
 
+#include "tr_docview.h"
+
 #include "tl_fodlg.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
@@ -100,13 +102,11 @@ void TwMain::ImportFromOtherManager() {
     } catch (const Exception& e) {
         ImportWarning(QString::fromStdString(e.what()));
     }
-    stCategories->BuildCategoryTree();
+    FView->Rebuild();
     // What came in is in view: all keys, not a start page that still counts
     // the keys from before.
     if (imported)
-        ShowCategory(-1);
-    else
-        ShowKeys(-1);
+        FView->ShowCategory(-1);
     UpdateActions();
     ResetInactivity();
 }

@@ -1,6 +1,8 @@
 // The main window's settings: read when the window is created, written when
 // it is destroyed, and the theme menu, which writes its choice at once.
 #include "tr_main.h"
+
+#include "tr_docview.h"
 #include "tr_tanlist.h"
 
 #include "tl_ini.h"
@@ -79,27 +81,27 @@ void TwMain::LoadWindowSettings() {
     if (width >= 0 || height >= 0 || fitted.size() != size())
         resize(fitted.size());
 
-    FKeyList->SetSortColumn(ini.ReadInteger(kOptions, QStringLiteral("SortColumn"), 0));
+    FView->KeyList()->SetSortColumn(ini.ReadInteger(kOptions, QStringLiteral("SortColumn"), 0));
     for (int column = 0; column < kKeyListColumns; ++column)
-        FKeyList->SetColumnWidth(column,
-                                 ini.ReadInteger(kOptions, QStringLiteral("Column%1").arg(column), 100));
+        FView->KeyList()->SetColumnWidth(
+            column, ini.ReadInteger(kOptions, QStringLiteral("Column%1").arg(column), 100));
 
     // Without a stored width the pane is as wide as the captions of the
     // nodes every document has need in the current font.
-    FCatWidth =
-        ini.ReadInteger(kOptions, QStringLiteral("CatWidth"),
-                        std::max(stCategories->DefaultWidth(), hpCategories->minimumSizeHint().width()));
-    spCategories->resize(FCatWidth, spCategories->height());
-    hpCategories->resize(FCatWidth, hpCategories->height());
-    SetPaneSize(spMain, 0, FCatWidth);
+    FCatWidth = ini.ReadInteger(
+        kOptions, QStringLiteral("CatWidth"),
+        std::max(FView->CategoryTree()->DefaultWidth(), FView->CategoriesPanel()->minimumSizeHint().width()));
+    FView->CategoriesPane()->resize(FCatWidth, FView->CategoriesPane()->height());
+    FView->CategoriesPanel()->resize(FCatWidth, FView->CategoriesPanel()->height());
+    SetPaneSize(FView->Splitter(), 0, FCatWidth);
     const bool showCat = ini.ReadBool(kOptions, QStringLiteral("ShowCat"), true);
-    spCategories->setVisible(showCat);
+    FView->CategoriesPane()->setVisible(showCat);
     ohMain->SetCaptionButton(!showCat);
     Action("acViewCategories")->setChecked(showCat);
 
-    FKeyList->SetInfoHeight(
-        ini.ReadInteger(kOptions, QStringLiteral("InfoHeight"), FKeyList->DefaultInfoHeight()));
-    FTanList->SetInfoHeight(ini.ReadInteger(kOptions, QStringLiteral("TanInfoHeight"), 100));
+    FView->KeyList()->SetInfoHeight(
+        ini.ReadInteger(kOptions, QStringLiteral("InfoHeight"), FView->KeyList()->DefaultInfoHeight()));
+    FView->TanList()->SetInfoHeight(ini.ReadInteger(kOptions, QStringLiteral("TanInfoHeight"), 100));
     ShowRemarks(ini.ReadBool(kOptions, QStringLiteral("ShowInfo"), true));
     ShowTanInfo(ini.ReadBool(kOptions, QStringLiteral("ShowTANInfo"), true));
 
@@ -120,11 +122,11 @@ void TwMain::LoadWindowSettings() {
         restoreState(QByteArray::fromBase64(mainState.toLatin1()));
     const QString filterState = ini.ReadString(kFilterBar, kToolbarState, QString());
     if (!filterState.isEmpty())
-        FKeyList->RestoreBarState(QByteArray::fromBase64(filterState.toLatin1()));
+        FView->KeyList()->RestoreBarState(QByteArray::fromBase64(filterState.toLatin1()));
 
     Action("acViewMenuBar")->setChecked(!tbMainMenu->isHidden());
     Action("acViewIconBar")->setChecked(!tbStandard->isHidden());
-    Action("acViewFilterBar")->setChecked(!FKeyList->FilterBar()->isHidden());
+    Action("acViewFilterBar")->setChecked(!FView->KeyList()->FilterBar()->isHidden());
     ShowStatusBar(ini.ReadBool(kOptions, QStringLiteral("StatusBar"), true));
 
     if (ini.ReadBool(kOptions, QStringLiteral("RegisterFiles"), false))
@@ -141,7 +143,7 @@ void TwMain::LoadWindowSettings() {
         if (ini.ReadBool(kFilter, QLatin1String(filter.key), filter.def))
             mask |= filter.bit;
     }
-    FKeyList->SetFilterMask(mask);
+    FView->KeyList()->SetFilterMask(mask);
 }
 
 void TwMain::SaveWindowSettings() {
@@ -154,15 +156,16 @@ void TwMain::SaveWindowSettings() {
         ini.WriteInteger(kOptions, QStringLiteral("Left"), x());
         ini.WriteInteger(kOptions, QStringLiteral("Width"), width());
         ini.WriteInteger(kOptions, QStringLiteral("Height"), height());
-        ini.WriteInteger(kOptions, QStringLiteral("SortColumn"), FKeyList->SortColumn());
+        ini.WriteInteger(kOptions, QStringLiteral("SortColumn"), FView->KeyList()->SortColumn());
         for (int column = 0; column < kKeyListColumns; ++column)
-            ini.WriteInteger(kOptions, QStringLiteral("Column%1").arg(column), FKeyList->ColumnWidth(column));
+            ini.WriteInteger(kOptions, QStringLiteral("Column%1").arg(column),
+                             FView->KeyList()->ColumnWidth(column));
         ini.WriteBool(kOptions, QStringLiteral("ShowCat"), CategoriesDocked());
         ini.WriteInteger(kOptions, QStringLiteral("CatWidth"), FCatWidth);
-        ini.WriteInteger(kOptions, QStringLiteral("InfoHeight"), FKeyList->InfoHeight());
-        ini.WriteBool(kOptions, QStringLiteral("ShowInfo"), FKeyList->RemarksVisible());
-        ini.WriteInteger(kOptions, QStringLiteral("TanInfoHeight"), FTanList->InfoHeight());
-        ini.WriteBool(kOptions, QStringLiteral("ShowTANInfo"), FTanList->InfoVisible());
+        ini.WriteInteger(kOptions, QStringLiteral("InfoHeight"), FView->KeyList()->InfoHeight());
+        ini.WriteBool(kOptions, QStringLiteral("ShowInfo"), FView->KeyList()->RemarksVisible());
+        ini.WriteInteger(kOptions, QStringLiteral("TanInfoHeight"), FView->TanList()->InfoHeight());
+        ini.WriteBool(kOptions, QStringLiteral("ShowTANInfo"), FView->TanList()->InfoVisible());
         ini.WriteBool(kOptions, QStringLiteral("StatusBar"), !statusBar()->isHidden());
 
         for (int i = 1; i <= FRecentFiles.MaxCount(); ++i) {
@@ -173,12 +176,13 @@ void TwMain::SaveWindowSettings() {
                 ini.DeleteKey(kHistory, key);
         }
 
-        const int mask = FKeyList->FilterMask();
+        const int mask = FView->KeyList()->FilterMask();
         for (const TFilterKey& filter : kFilterKeys)
             ini.WriteBool(kFilter, QLatin1String(filter.key), (mask & filter.bit) != 0);
 
         ini.WriteString(kMainBars, kToolbarState, QString::fromLatin1(saveState().toBase64()));
-        ini.WriteString(kFilterBar, kToolbarState, QString::fromLatin1(FKeyList->SaveBarState().toBase64()));
+        ini.WriteString(kFilterBar, kToolbarState,
+                        QString::fromLatin1(FView->KeyList()->SaveBarState().toBase64()));
     } catch (const std::exception&) {
     }
     try {

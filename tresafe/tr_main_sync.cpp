@@ -2,6 +2,8 @@
 
 #include "tl_ctrls.h"
 #include "tl_msgbx.h"
+#include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_document.h"
 #include "tr_host.h"
 #include "tr_strings.h"
@@ -86,39 +88,37 @@ struct TPlace {
     QString TanList;
     AnsiString Key;
 
-    static TPlace Of(TMainHost& host) {
+    static TPlace Of(TDocumentView& view, TSecretList& keys) {
         TPlace place;
-        TSecretList& keys = host.Keys();
-        place.Kind = host.SelectedNodeKind();
-        const int number = host.SelectedNodeNumber();
+        place.Kind = view.SelectedNodeKind();
+        const int number = view.CategoryTree()->SelectedNodeNumber();
         if (place.Kind == nkCategory && number > 0 && number <= int(keys.Categories().size()))
             place.Category = FromAnsi(keys.Categories()[number - 1]);
         if (place.Kind == nkTanList && number >= 0 && number < keys.TanLists().Count())
             place.TanList = FromAnsi(keys.TanLists().Items(number)->Name());
-        const int key = host.SelectedKeyIndex();
+        const int key = view.SelectedKeyIndex();
         if (key >= 0 && key < keys.Count())
             place.Key = keys.Items(key)->Description();
         return place;
     }
 
-    void Restore(TMainHost& host) const {
-        TSecretList& keys = host.Keys();
+    void Restore(TDocumentView& view, TSecretList& keys) const {
         if (!Category.isEmpty()) {
             for (std::size_t i = 0; i < keys.Categories().size(); ++i)
                 if (FromAnsi(keys.Categories()[i]) == Category)
-                    host.ShowCategory(int(i) + 1);
+                    view.ShowCategory(int(i) + 1);
         }
         if (!TanList.isEmpty()) {
             for (int i = 0; i < keys.TanLists().Count(); ++i)
                 if (FromAnsi(keys.TanLists().Items(i)->Name()) == TanList) {
-                    host.ShowTanList(i);
+                    view.ShowTanList(i);
                     return;
                 }
         }
         if (!Key.empty()) {
             const int index = keys.IndexOfDescription(Key);
             if (index >= 0)
-                host.SelectKey(index);
+                view.SelectKey(index);
         }
     }
 };
@@ -156,8 +156,8 @@ QString MergeSummaryText(const TMergeSummary& summary) {
     return text + QStringLiteral("\n\nSpeichern Sie die Datei, um das Ergebnis zu behalten.");
 }
 
-TDiskSync::TDiskSync(TMainHost& host, QMainWindow& window)
-    : QObject(&window), FHost(host), FDocument(host.Document()), FWindow(window) {
+TDiskSync::TDiskSync(TMainHost& host, TDocumentView& view, QMainWindow& window)
+    : QObject(&window), FHost(host), FView(view), FDocument(host.Document()), FWindow(window) {
     FRetry.setSingleShot(true);
     FRetry.setInterval(300);
     connect(&FRetry, &QTimer::timeout, this, &TDiskSync::RunDue);
@@ -245,7 +245,7 @@ void TDiskSync::AskAboutChange() {
 }
 
 void TDiskSync::Reload() {
-    const TPlace place = TPlace::Of(FHost);
+    const TPlace place = TPlace::Of(FView, FHost.Keys());
     const TwDocument::TLoadOutcome outcome = FDocument.ReloadFromDisk(AskUnlessMoving(FDocument.FileName()));
     if (!outcome.Loaded() || outcome.Incomplete) {
         // Half synced, or refused: the next change of the file brings it.
@@ -254,7 +254,7 @@ void TDiskSync::Reload() {
                 QStringLiteral("Die geänderte Datei ist noch nicht vollständig; sie wird später geladen."));
         return;
     }
-    place.Restore(FHost);
+    place.Restore(FView, FHost.Keys());
     FHost.UpdateActions();
     Status(QStringLiteral("Die Datei wurde auf der Festplatte geändert und neu geladen."));
 }
@@ -269,10 +269,9 @@ void TDiskSync::MergeFromDisk() {
                 "Die geänderte Datei ist noch nicht vollständig; sie wird später zusammengeführt."));
         return;
     }
-    const TPlace place = TPlace::Of(FHost);
-    FHost.BuildCategoryTree();
-    FHost.ShowKeys(-1);
-    place.Restore(FHost);
+    const TPlace place = TPlace::Of(FView, FHost.Keys());
+    FView.Rebuild();
+    place.Restore(FView, FHost.Keys());
     FHost.UpdateActions();
     ShowSummary(summary);
 }
@@ -310,7 +309,7 @@ void TDiskSync::OfferCopies() {
             FDeclined.insert(copy);
         return;
     }
-    const TPlace place = TPlace::Of(FHost);
+    const TPlace place = TPlace::Of(FView, FHost.Keys());
     TMergeSummary total;
     for (const QString& copy : copies) {
         TMergeSummary summary;
@@ -343,9 +342,8 @@ void TDiskSync::OfferCopies() {
         total.TansUsed += summary.TansUsed;
         total.TanListsConflicting += summary.TanListsConflicting;
     }
-    FHost.BuildCategoryTree();
-    FHost.ShowKeys(-1);
-    place.Restore(FHost);
+    FView.Rebuild();
+    place.Restore(FView, FHost.Keys());
     FHost.UpdateActions();
     if (!FToTrash.isEmpty())
         ShowSummary(total);

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 class QMainWindow;
+class TDocumentView;
 class TMainHost;
 class TwDocument;
 
@@ -27,7 +28,7 @@ QString MergeSummaryText(const TMergeSummary& summary);
 class TDiskSync : public QObject {
     Q_OBJECT
 public:
-    TDiskSync(TMainHost& host, QMainWindow& window);
+    TDiskSync(TMainHost& host, TDocumentView& view, QMainWindow& window);
 
     // How often a postponed question looks again whether the dialogs have closed (ms).
     void SetRetryInterval(int ms) { FRetry.setInterval(ms); }
@@ -49,6 +50,7 @@ private:
     void Status(const QString& text);
 
     TMainHost& FHost;
+    TDocumentView& FView;
     TwDocument& FDocument;
     QMainWindow& FWindow;
     QTimer FRetry;

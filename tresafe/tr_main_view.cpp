@@ -3,7 +3,7 @@
 // that stands in for the whole window.
 #include "tr_main.h"
 
-#include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
 #include "tr_tanlist.h"
@@ -14,20 +14,20 @@
 #include <QStatusBar>
 
 bool TwMain::CategoriesDocked() const {
-    return !ohMain->CaptionButton() && !spCategories->isHidden();
+    return !ohMain->CaptionButton() && !FView->CategoriesPane()->isHidden();
 }
 
 void TwMain::ShowCategories(bool value) {
     if (ohMain->CaptionButton()) {
         // Undocked: the command drops the pane down over the window or closes it.
         if (value)
-            ohMain->OpenDropDown(std::max(FCatWidth, 150), spMain->height());
+            ohMain->OpenDropDown(std::max(FCatWidth, 150), FView->Splitter()->height());
         else
             ohMain->CloseDropDown();
         Action("acViewCategories")->setChecked(false);
         return;
     }
-    spCategories->setVisible(value);
+    FView->CategoriesPane()->setVisible(value);
     ohMain->SetCaptionButton(!value);
     Action("acViewCategories")->setChecked(value);
 }
@@ -35,7 +35,7 @@ void TwMain::ShowCategories(bool value) {
 void TwMain::ToggleCategoriesDocked() {
     const bool dock = ohMain->CaptionButton();
     ohMain->SetCaptionButton(!dock); // closing the drop-down gives the pane back
-    spCategories->setVisible(dock);
+    FView->CategoriesPane()->setVisible(dock);
     Action("acViewCategories")->setChecked(dock);
 }
 
@@ -45,12 +45,12 @@ void TwMain::CloseCategoriesDropDown() {
 }
 
 void TwMain::ShowRemarks(bool value) {
-    FKeyList->ShowRemarks(value);
-    Action("acViewRemarks")->setChecked(FKeyList->RemarksVisible());
+    FView->KeyList()->ShowRemarks(value);
+    Action("acViewRemarks")->setChecked(FView->KeyList()->RemarksVisible());
 }
 
 void TwMain::ShowTanInfo(bool value) {
-    FTanList->ShowInfo(value);
+    FView->TanList()->ShowInfo(value);
 }
 
 void TwMain::ShowStatusBar(bool value) {
@@ -75,7 +75,8 @@ bool TwMain::ToggleTaskbar() {
         activateWindow();
         return true;
     }
-    FTaskbar = new TwTaskbar(*this);
+    FTaskbar = new TwTaskbar(*this, FView->Clipboard());
+    FView->FollowTaskbar(*FTaskbar);
     FTaskbar->Open(windowTitle());
     hide();
     return false;

@@ -60,14 +60,14 @@ TStartPages::TStartPages(TMainHost& host, THtmlView& view, QObject* parent)
 }
 
 void TStartPages::ShowStartPage() {
-    if (!FHost.IsFileOpen()) {
+    if (!FHost.Document().IsOpen()) {
         FFormatNoticeFile.clear();
         LoadPage(QStringLiteral("HT_HOME"));
         return;
     }
     // The focused node as it is: right after opening none is focused yet, and
     // that shows the keys overview rather than focusing "Willkommen".
-    switch (FHost.FocusedNodeKind()) {
+    switch (FFocusedNode ? FFocusedNode() : nkNoFocus) {
     case nkTanListsRoot:
         LoadPage(QStringLiteral("HT_TANS"));
         break;
@@ -104,7 +104,7 @@ QString TStartPages::ShortFileName(const QString& path) {
 
 QString TStartPages::IncludeText(const QString& name) {
     const QString lower = name.toLower();
-    const bool open = FHost.IsFileOpen();
+    const bool open = FHost.Document().IsOpen();
     // A class name follows these prefixes as written in the template.
     const auto paraClass = [&name] { return name.mid(11); };
 
@@ -159,7 +159,7 @@ QString TStartPages::HealthLine() {
 }
 
 QString TStartPages::FormatNotice() {
-    const QString file = FHost.FileName();
+    const QString file = FHost.Document().FileName();
     if (file.isEmpty() || !FHost.Document().IsClassicOnDisk())
         return {};
     if (file != FFormatNoticeFile) {
@@ -176,7 +176,7 @@ QString TStartPages::FormatNotice() {
 void TStartPages::HealthChecked() {
     const THealthCheck* check = FHealth->Result();
     // Only the page that asked shows the line; another page drops it.
-    if (!check || FView.PageName() != u"HT_KEYS" || !FHost.IsFileOpen())
+    if (!check || FView.PageName() != u"HT_KEYS" || !FHost.Document().IsOpen())
         return;
     const int count = check->ListedKeys();
     if (count == 0)
@@ -265,7 +265,7 @@ QString TStartPages::TanListNames() const {
 }
 
 QString TStartPages::DocumentName(bool withFolder) const {
-    const QString fileName = FHost.FileName();
+    const QString fileName = FHost.Document().FileName();
     if (fileName.isEmpty())
         return !FHost.Keys().HasMasterPassword() ? QStringLiteral("keine") : QStringLiteral("neue Datei");
     return Escape(withFolder ? fileName : QFileInfo(fileName).fileName());
@@ -274,7 +274,7 @@ QString TStartPages::DocumentName(bool withFolder) const {
 const TSecret* TStartPages::SelectedKey() {
     if (FPrintKey)
         return FPrintKey;
-    const int index = FHost.SelectedKeyIndex();
+    const int index = FSelectedKey ? FSelectedKey() : -1;
     if (index < 0 || index >= FHost.Keys().Count())
         return nullptr;
     return FHost.Keys().Items(index);
@@ -321,15 +321,15 @@ bool TStartPages::HotSpotClick(const QString& target) {
 
 void TStartPages::RunAction(const QString& action) {
     if (action == u"OPENFILE") {
-        RunCommand(QStringLiteral("acOpenFile"));
+        RunLinkCommand(QStringLiteral("acOpenFile"));
     } else if (action == u"NEWFILE") {
-        RunCommand(QStringLiteral("acNewFile"));
+        RunLinkCommand(QStringLiteral("acNewFile"));
     } else if (action == u"ABOUT") {
-        RunCommand(QStringLiteral("acHelpAbout"));
+        RunLinkCommand(QStringLiteral("acHelpAbout"));
     } else if (action == u"HOMEPAGE") {
-        RunCommand(QStringLiteral("acHelpHomepage"));
+        RunLinkCommand(QStringLiteral("acHelpHomepage"));
     } else if (action == u"CHECKVERSION") {
-        RunCommand(QStringLiteral("acHelpCheckUpdates"));
+        RunLinkCommand(QStringLiteral("acHelpCheckUpdates"));
     } else if (action.startsWith(u"MRU")) {
         const QChar digit = action.size() > 3 ? action[3] : QChar();
         const int entry = (digit >= u'0' && digit <= u'9') ? digit.unicode() - u'0' : 0;
@@ -338,38 +338,34 @@ void TStartPages::RunAction(const QString& action) {
                              " steht nicht in der Liste der zuletzt benutzten Dateien.");
         FHost.OpenRecentFile(entry);
     } else if (action.startsWith(u"CAT")) {
-        FHost.ShowCategory(LinkNumber(action.mid(3)));
+        emit CategoryLinkClicked(LinkNumber(action.mid(3)));
     } else if (action.startsWith(u"TANLIST")) {
-        FHost.ShowTanList(LinkNumber(action.mid(7)));
+        emit TanListLinkClicked(LinkNumber(action.mid(7)));
     } else if (action == u"CLEARMRULIST") {
         FHost.ClearRecentFiles();
     } else if (action == u"NEWKEY") {
-        RunCommand(QStringLiteral("acNewKey"));
+        RunLinkCommand(QStringLiteral("acNewKey"));
     } else if (action == u"NEWCATEGORY") {
-        RunCommand(QStringLiteral("acNewCategory"));
+        RunLinkCommand(QStringLiteral("acNewCategory"));
     } else if (action == u"NEWTANLIST") {
-        RunCommand(QStringLiteral("acNewTanList"));
+        RunLinkCommand(QStringLiteral("acNewTanList"));
     } else if (action == u"CHANGEMASTERPASSWORD") {
         // Only while the command is enabled, like its menu item.
-        if (QAction* command = FHost.Action(QStringLiteral("acMasterpassword")))
-            command->trigger();
+        FHost.RunCommand(QStringLiteral("acMasterpassword"));
     } else if (action == u"IMPORTLIST") {
-        RunCommand(QStringLiteral("acImportFile"));
+        RunLinkCommand(QStringLiteral("acImportFile"));
     } else if (action == u"EXPORTLIST") {
-        RunCommand(QStringLiteral("acExportFile"));
+        RunLinkCommand(QStringLiteral("acExportFile"));
     } else if (action == u"GETNEXTTAN") {
-        RunCommand(QStringLiteral("acGetNextTan"));
+        RunLinkCommand(QStringLiteral("acGetNextTan"));
     } else if (action == u"CHECKPASSWORDS") {
-        RunCommand(QStringLiteral("acCheckPasswords"));
+        RunLinkCommand(QStringLiteral("acCheckPasswords"));
     }
 }
 
-void TStartPages::RunCommand(const QString& name) {
-    QAction* command = FHost.Action(name);
-    if (!command)
+void TStartPages::RunLinkCommand(const QString& name) {
+    if (FHost.RunCommand(name) || FHost.Document().IsReadOnly())
         return;
-    if (FHost.IsReadOnly())
-        command->trigger();
-    else
+    if (QAction* command = FHost.Action(name))
         emit command->triggered(command->isChecked());
 }

@@ -4,10 +4,13 @@
 // runs the window's commands for their "action://" links.
 #pragma once
 
+#include "tr_kinds.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -45,12 +48,26 @@ public:
     // The short form of a recent file's path shown on the pages.
     static QString ShortFileName(const QString& path);
 
+    // What the pages ask of the other panes; the document view sets them.
+    // The category tree's focused node as it is (nkNoFocus, nkNone when empty).
+    void SetFocusedNodeSource(std::function<TNodeKind()> source) { FFocusedNode = std::move(source); }
+    // The key list's selected key index, -1 for none.
+    void SetSelectedKeySource(std::function<int()> source) { FSelectedKey = std::move(source); }
+
+signals:
+    // A link to a category's keys or to a TAN list.
+    void CategoryLinkClicked(int category);
+    void TanListLinkClicked(int index);
+
 private:
     void RunAction(const QString& action);
-    // Runs a command of the window. Links call the operations whatever the
-    // enabled state of their commands, except in read-only mode: there they
-    // may not change the document behind the disabled commands' back.
-    void RunCommand(const QString& name);
+    // Runs a command of the window, unlike the menus also while it is
+    // disabled, except in read-only mode: the pages offer their links where
+    // the commands go by the tree's node, which is a root or the welcome node
+    // while a page shows ("Neuer Schlüssel" on the keys overview). In
+    // read-only mode a link may not change the document behind the disabled
+    // commands' back.
+    void RunLinkCommand(const QString& name);
     const TSecret* SelectedKey();
 
     // Without a paragraph class the entries are lines, with one paragraphs.
@@ -70,6 +87,8 @@ private:
 
     TMainHost& FHost;
     THtmlView& FView;
+    std::function<TNodeKind()> FFocusedNode;
+    std::function<int()> FSelectedKey;
     // The key the print page shows while PrintKey loads it.
     const TSecret* FPrintKey = nullptr;
     THealthJob* FHealth;

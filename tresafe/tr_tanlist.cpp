@@ -3,6 +3,7 @@
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
 #include "tr_class.h"
+#include "tr_clipboard.h"
 #include "tr_document.h"
 #include "tr_host.h"
 #include "tr_nlist.h"
@@ -29,10 +30,10 @@ TTanListView::TTanListView(QWidget* parent) : TRowListView(parent) {
 
 // ---- the page ----
 
-TTanListPane::TTanListPane(TMainHost& host, QWidget* parent)
-    : QWidget(parent), FHost(host),
+TTanListPane::TTanListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget* parent)
+    : QWidget(parent), FHost(host), FClipboard(clipboard),
       FModel(new TTanListModel(
-          host.Keys(), [&host] { return host.IsFileOpen() && !host.IsReadOnly(); }, this)) {
+          host.Keys(), [&host] { return host.Document().IsOpen() && !host.Document().IsReadOnly(); }, this)) {
     setObjectName("TANListe");
     FSplitter = new QSplitter(Qt::Vertical, this);
     FSplitter->setHandleWidth(3);
@@ -78,7 +79,8 @@ TTanListPane::TTanListPane(TMainHost& host, QWidget* parent)
         sgTanList->setItem(row, 1, new QTableWidgetItem());
     }
     hpTanList->SetContent(sgTanList);
-    connect(hpTanList, &THeaderPanel::RightButtonClicked, this, [this] { RunCommand("acViewTanListInfos"); });
+    connect(hpTanList, &THeaderPanel::RightButtonClicked, this,
+            [this] { FHost.RunCommand(QStringLiteral("acViewTanListInfos")); });
 
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setStretchFactor(1, 0);
@@ -103,14 +105,6 @@ TTanListPane::TTanListPane(TMainHost& host, QWidget* parent)
     connect(FModel, &TTanListModel::UsedToggled, this, &TTanListPane::UsedToggled);
     connect(stTanList, &TTanListView::CommandKey, this, &TTanListPane::CommandKey);
     connect(stTanList, &TTanListView::DoubleClicked, this, &TTanListPane::DoubleClicked);
-}
-
-bool TTanListPane::RunCommand(const char* name) {
-    QAction* action = FHost.Action(name);
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
 }
 
 void TTanListPane::FillTanList(int index) {
@@ -138,13 +132,13 @@ void TTanListPane::UpdateTanListInfo() {
         sgTanList->item(1, 1)->setText(QString::number(used));
         sgTanList->item(2, 1)->setText(QString::number(list->Count() - used));
     }
-    FHost.RefreshCategoryTree();
+    emit CountsChanged();
 }
 
 int TTanListPane::FocusedTanList() {
-    if (!FHost.IsFileOpen() || FHost.SelectedNodeKind() != nkTanList)
+    if (!FHost.Document().IsOpen())
         return -1;
-    const int index = FHost.SelectedNodeNumber();
+    const int index = FFocusSource ? FFocusSource() : FShownList;
     return index >= 0 && index < FHost.Keys().TanLists().Count() ? index : -1;
 }
 
@@ -189,13 +183,13 @@ void TTanListPane::CommandKey(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        RunCommand("acEditTan");
+        FHost.RunCommand(QStringLiteral("acEditTan"));
         break;
     case Qt::Key_Insert:
-        RunCommand("acNewTan");
+        FHost.RunCommand(QStringLiteral("acNewTan"));
         break;
     case Qt::Key_Delete:
-        RunCommand("acDeleteTan");
+        FHost.RunCommand(QStringLiteral("acDeleteTan"));
         break;
     default:
         break;
@@ -203,7 +197,7 @@ void TTanListPane::CommandKey(int key) {
 }
 
 void TTanListPane::DoubleClicked() {
-    RunCommand("acEditTan");
+    FHost.RunCommand(QStringLiteral("acEditTan"));
 }
 
 // ---- TAN lists ----
@@ -237,7 +231,7 @@ void TTanListPane::NewTanList() {
     const int index = keys.TanLists().Add(std::move(list));
     keys.SetModified(true);
     FHost.Document().Record(new TTanListAddCommand(keys, index));
-    FHost.AddTanListNode(index);
+    emit TanListAdded(index);
     FHost.UpdateActions();
 }
 
@@ -254,8 +248,7 @@ void TTanListPane::DeleteTanList() {
     // The rows refer to list numbers that are about to move.
     Clear();
     FHost.Document().Record(new TTanListDeleteCommand(FHost.Keys(), index));
-    FHost.BuildCategoryTree();
-    FHost.SelectTanListsRoot();
+    emit TanListDeleted();
 }
 
 // ---- TANs ----
@@ -266,7 +259,7 @@ void TTanListPane::NewTan() {
         return;
     TTanList* list = FHost.Keys().TanLists().Items(index);
     TwTanProperties dialog(FHost.DialogOwner(), FHost.CurrencySymbol(),
-                           [this](const QString& text) { FHost.CopySecret(text); });
+                           [this](const QString& text) { FClipboard.Copy(text); });
     if (!dialog.NewTan(*list))
         return;
     FHost.Document().Record(
@@ -283,7 +276,7 @@ void TTanListPane::EditTan() {
     if (!list || position < 0 || position >= list->Count())
         return;
     TwTanProperties dialog(FHost.DialogOwner(), FHost.CurrencySymbol(),
-                           [this](const QString& text) { FHost.CopySecret(text); });
+                           [this](const QString& text) { FClipboard.Copy(text); });
     const TTanState before = CaptureTan(*list->Items(position));
     if (dialog.EditTan(list->Items(position), false)) {
         if (CaptureTan(*list->Items(position)) != before)
@@ -331,20 +324,23 @@ void TTanListPane::AppendTans() {
     FHost.ResetInactivity();
 }
 
-void TTanListPane::GetNextTan() {
+void TTanListPane::GetNextTan(int listIndex) {
     TTanListList& lists = FHost.Keys().TanLists();
-    if (lists.Count() == 0)
+    if (lists.Count() == 0 || listIndex >= lists.Count())
         return;
-    QStringList names;
-    for (int i = 0; i < lists.Count(); ++i)
-        names.append(FromAnsi(lists.Items(i)->Name()));
-    int chosen = std::max(FocusedTanList(), 0);
-    if (!InputChoiceBox(
-            "Nächste TAN",
-            "Wählen Sie die TAN-Liste, aus der Sie die nächste unverbrauchte TAN benutzen wollen.",
-            "&TAN-Liste:", names, chosen) ||
-        chosen < 0 || chosen >= lists.Count())
-        return;
+    int chosen = listIndex;
+    if (chosen < 0) {
+        QStringList names;
+        for (int i = 0; i < lists.Count(); ++i)
+            names.append(FromAnsi(lists.Items(i)->Name()));
+        chosen = std::max(FocusedTanList(), 0);
+        if (!InputChoiceBox(
+                "Nächste TAN",
+                "Wählen Sie die TAN-Liste, aus der Sie die nächste unverbrauchte TAN benutzen wollen.",
+                "&TAN-Liste:", names, chosen) ||
+            chosen < 0 || chosen >= lists.Count())
+            return;
+    }
     TTanList* list = lists.Items(chosen);
     long long position = -1;
     int entered = 0;
@@ -358,7 +354,7 @@ void TTanListPane::GetNextTan() {
     }
     if (position >= 0 && position < list->Count()) {
         TwTanProperties dialog(FHost.DialogOwner(), FHost.CurrencySymbol(),
-                               [this](const QString& text) { FHost.CopySecret(text); });
+                               [this](const QString& text) { FClipboard.Copy(text); });
         const TTanState before = CaptureTan(*list->Items(static_cast<int>(position)));
         if (dialog.EditTan(list->Items(static_cast<int>(position)), true)) {
             if (CaptureTan(*list->Items(static_cast<int>(position))) != before)
@@ -367,7 +363,7 @@ void TTanListPane::GetNextTan() {
             if (chosen == FocusedTanList())
                 FillTanList(chosen);
             else
-                FHost.RefreshCategoryTree();
+                emit CountsChanged();
         }
     } else if (position >= 0) {
         ShowMessageBox("TAN nicht gefunden", QString("Eine TAN mit Index %1 existiert nicht.").arg(entered),

@@ -15,6 +15,7 @@
 class QSplitter;
 class QTableWidget;
 class THeaderPanel;
+class TClipboardSecret;
 class TMainHost;
 class TSecretList;
 class TTan;
@@ -102,7 +103,11 @@ public:
 class TTanListPane : public QWidget {
     Q_OBJECT
 public:
-    TTanListPane(TMainHost& host, QWidget* parent = nullptr);
+    // The TAN dialogs copy to clipboard, the document view's.
+    TTanListPane(TMainHost& host, TClipboardSecret& clipboard, QWidget* parent = nullptr);
+    // Which TAN list the category tree has focused (-1: its focused node is
+    // no TAN list); the document view sets it. Unset: the shown list.
+    void SetFocusSource(std::function<int()> source) { FFocusSource = std::move(source); }
 
     // Fills the view with the TANs of list number index and makes it the shown
     // list; below -1 the shown list again.
@@ -128,7 +133,10 @@ public:
     void EditTan();
     void DeleteTan();
     void AppendTans();
-    void GetNextTan();
+    // The next unused TAN (or, for an indexed list, the one asked for) of a
+    // list the user chooses, the focused one preselected; a given list
+    // (0 or more) is taken without asking.
+    void GetNextTan(int listIndex = -1);
 
     // The properties panel (spTanInfo) and its height.
     void ShowInfo(bool visible);
@@ -140,15 +148,24 @@ public:
     TTanListView* View() const { return stTanList; }
     QTableWidget* InfoGrid() const { return sgTanList; }
 
+signals:
+    // A new TAN list at index: the category tree gets its node (selected).
+    void TanListAdded(int index);
+    // A TAN list was deleted: the tree is built again, its TAN lists root selected.
+    void TanListDeleted();
+    // Unused counts changed: the tree's TAN list nodes repaint them.
+    void CountsChanged();
+
 private:
     void CommandKey(int key);
     void DoubleClicked();
     void UsedToggled();
     void FocusRow(int row);
-    bool RunCommand(const char* name);
     TTanList* FocusedList();
 
     TMainHost& FHost;
+    TClipboardSecret& FClipboard;
+    std::function<int()> FFocusSource;
     TTanListModel* FModel;
     int FShownList = -1;
     int FInfoHeight = 100;

@@ -1,3 +1,6 @@
+// The TAN list's model: one row per TAN of the shown list with its column
+// texts, the used box that the user ticks (only while the document may be
+// changed), sorting by column, and the row changes of the TAN commands.
 #include "tl_ctrls.h"
 #include "tr_class.h"
 #include "tr_text.h"

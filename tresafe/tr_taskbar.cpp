@@ -4,6 +4,7 @@
 
 #include "tl_utils.h"
 #include "tr_class.h"
+#include "tr_clipboard.h"
 #include "tr_dockwindow.h"
 #include "tr_document.h"
 #include "tr_host.h"
@@ -36,6 +37,8 @@ constexpr int kComboVisibleItems = 16;
 constexpr int kStripHeight = 27;
 constexpr int kPictureSize = 16;
 constexpr int kPictureGap = 4;
+// How long a link stays highlighted after its click copied.
+constexpr int kFlashMs = 600;
 } // namespace
 
 // ---- TTaskbarLink ----
@@ -45,7 +48,22 @@ TTaskbarLink::TTaskbarLink(const QIcon& icon, QWidget* parent) : QWidget(parent)
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
-    setFixedWidth(kLinkWidth);
+    // The links share the width the strip has left; none gets less than designed.
+    setMinimumWidth(kLinkWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FFlashTimer = new QTimer(this);
+    FFlashTimer->setSingleShot(true);
+    FFlashTimer->setInterval(kFlashMs);
+    connect(FFlashTimer, &QTimer::timeout, this, [this] {
+        FFlash = false;
+        update();
+    });
+}
+
+void TTaskbarLink::Flash() {
+    FFlash = true;
+    FFlashTimer->start();
+    update();
 }
 
 void TTaskbarLink::SetValue(const QString& shown, const QString& value) {
@@ -74,10 +92,12 @@ QSize TTaskbarLink::sizeHint() const {
 
 void TTaskbarLink::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (FFlash)
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
     const QRect picture(0, (height() - kPictureSize) / 2, kPictureSize, kPictureSize);
     FIcon.paint(&painter, picture, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textArea(kPictureSize + kPictureGap, 0, width() - kPictureSize - kPictureGap, height());
-    painter.setPen(palette().color(QPalette::Link));
+    painter.setPen(palette().color(FFlash ? QPalette::HighlightedText : QPalette::Link));
     // No accelerator characters: an ampersand is just an ampersand.
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      fontMetrics().elidedText(FText, Qt::ElideRight, textArea.width()));
@@ -91,8 +111,9 @@ void TTaskbarLink::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- TwTaskbar ----
 
-TwTaskbar::TwTaskbar(TMainHost& host)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(host) {
+TwTaskbar::TwTaskbar(TMainHost& host, TClipboardSecret& clipboard)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(host),
+      FClipboard(clipboard) {
     setObjectName(QStringLiteral("wTaskbar"));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -193,7 +214,20 @@ TwTaskbar::TwTaskbar(TMainHost& host)
     txCodesLeft->setContentsMargins(6, 0, 4, 0);
     tbTanlists->addWidget(txCodesLeft);
     tbTanlists->hide();
-    row->addStretch(1);
+    // The key bar takes the free width (its links share it); the TAN bar
+    // keeps its size and the rest stays empty.
+    row->setStretchFactor(tbKeys, 1);
+    row->addStretch(0);
+    txCountdown = new QLabel(doTaskbar);
+    txCountdown->setObjectName(QStringLiteral("txCountdown"));
+    txCountdown->setContentsMargins(6, 0, 6, 0);
+    txCountdown->hide();
+    row->addWidget(txCountdown);
+    connect(&FClipboard, &TClipboardSecret::CountdownChanged, this, [this](int seconds) {
+        txCountdown->setVisible(seconds >= 0);
+        txCountdown->setText(seconds >= 0 ? ClipboardCountdownText(seconds) : QString());
+        txCountdown->setAccessibleName(txCountdown->text());
+    });
 
     connect(cbKeyCat, &QComboBox::activated, this, &TwTaskbar::CategoryChosen);
     connect(cbKey, &QComboBox::activated, this, [this] {
@@ -292,7 +326,7 @@ void TwTaskbar::Place() {
 
 void TwTaskbar::Fill() {
     Clear();
-    if (!FHost.IsFileOpen())
+    if (!FHost.Document().IsOpen())
         return;
     TSecretList& keys = FHost.Keys();
     cbKeyCat->addItem(QStringLiteral("Alle"));
@@ -326,10 +360,15 @@ void TwTaskbar::Clear() {
 void TwTaskbar::FillKeys() {
     cbKey->clear();
     TSecretList& keys = FHost.Keys();
-    for (int i = 0; i < keys.Count(); ++i) {
-        const TSecret* key = keys.Items(i);
-        if (FCategoryFilter == -1 || key->Category() == FCategoryFilter)
-            cbKey->addItem(FromAnsi(key->Description()), i);
+    if (FKeyOrder) {
+        for (int i : FKeyOrder(FCategoryFilter))
+            cbKey->addItem(FromAnsi(keys.Items(i)->Description()), i);
+    } else {
+        for (int i = 0; i < keys.Count(); ++i) {
+            const TSecret* key = keys.Items(i);
+            if (FCategoryFilter == -1 || key->Category() == FCategoryFilter)
+                cbKey->addItem(FromAnsi(key->Description()), i);
+        }
     }
     cbKey->setCurrentIndex(cbKey->count() > 0 ? 0 : -1);
     cbKey->view()->setMinimumWidth(std::max(kComboWidth, cbKey->view()->sizeHintForColumn(0) + 24));
@@ -364,7 +403,7 @@ void TwTaskbar::ShowSelectedKey() {
     txReferenz->SetValue(reference, reference);
     FOtp = OtpOfRemarks(key->Remarks());
     ShowOtpCode();
-    FHost.SelectKey(index);
+    emit KeySelected(index);
 }
 
 // ---- choices and commands ----
@@ -374,14 +413,14 @@ void TwTaskbar::CategoryChosen(int entry) {
     if (entry < 0 || last < 1)
         return;
     FCategoryFilter = entry == 0 ? -1 : entry == last ? 0 : entry;
-    FHost.ShowCategory(FCategoryFilter);
+    emit CategorySelected(FCategoryFilter);
     FillKeys();
     FHost.ResetInactivity();
 }
 
 void TwTaskbar::TanListChosen(int entry) {
     if (entry >= 0 && entry < FHost.Keys().TanLists().Count())
-        FHost.ShowTanList(entry);
+        emit TanListSelected(entry);
     FHost.ResetInactivity();
 }
 
@@ -403,19 +442,21 @@ void TwTaskbar::ShowOtpCode() {
 void TwTaskbar::ShowCodesLeft() {
     const int entry = cbTanLists->currentIndex();
     const TTanListList& lists = FHost.Keys().TanLists();
-    txCodesLeft->setText(FHost.IsFileOpen() && entry >= 0 && entry < lists.Count()
+    txCodesLeft->setText(FHost.Document().IsOpen() && entry >= 0 && entry < lists.Count()
                              ? CodesRunningOut(*lists.Items(entry))
                              : QString());
 }
 
-void TwTaskbar::CopyLink(const TTaskbarLink* link) {
-    // The main window's copy path: it becomes the last copied text, carries
-    // the clipboard managers' secret hint and is removed again in time.
+void TwTaskbar::CopyLink(TTaskbarLink* link) {
+    // The program's one clipboard owner: it becomes the last copied text,
+    // carries the clipboard managers' secret hint and is removed again in time.
     // The code of this very second, not the one shown a moment ago.
     if (link == txEinmalcode)
         ShowOtpCode();
-    if (SelectedKey() >= 0)
-        FHost.CopySecret(link->Value());
+    if (SelectedKey() >= 0) {
+        FClipboard.Copy(link->Value());
+        link->Flash();
+    }
     FHost.ResetInactivity();
 }
 
@@ -436,11 +477,9 @@ void TwTaskbar::EditKey() {
         return;
     // The window's command edits the key selected in its list: make sure it
     // is this one, and run it only while it is enabled (not read-only).
-    FHost.SelectKey(index);
-    QAction* edit = FHost.Action(QStringLiteral("acEditKey"));
-    if (!edit || !edit->isEnabled())
+    emit KeySelected(index);
+    if (!FHost.RunCommand(QStringLiteral("acEditKey")))
         return;
-    edit->trigger();
     // The document may have been closed meanwhile (inactivity timeout).
     if (entry >= cbKey->count() || SelectedKey() != index)
         return;
@@ -453,12 +492,14 @@ void TwTaskbar::NextTan() {
     const int entry = cbTanLists->currentIndex();
     if (entry < 0 || entry >= FHost.Keys().TanLists().Count())
         return;
+    // Only while the window's command is enabled (not read-only). The strip
+    // shows its list already: the window shows it too and takes the next TAN
+    // from it without asking for a list again.
     QAction* next = FHost.Action(QStringLiteral("acGetNextTan"));
     if (!next || !next->isEnabled())
         return;
-    // The command preselects the list focused in the window: the strip's.
-    FHost.ShowTanList(entry);
-    next->trigger();
+    emit TanListSelected(entry);
+    emit NextTanRequested(entry);
     ShowCodesLeft();
 }
 

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class TClipboardSecret;
 class TMainHost;
 
 // A link in the strip: a picture, an underlined text cut with an ellipsis at
@@ -38,6 +40,9 @@ public:
     QString Value() const { return FValue; }
     QString Hint() const { return FHint; }
     QSize sizeHint() const override;
+    // A short highlight: the click copied the value.
+    void Flash();
+    bool IsFlashing() const { return FFlash; }
 
 signals:
     void Clicked();
@@ -50,6 +55,8 @@ private:
     void SetHint(const QString& hint);
 
     QIcon FIcon;
+    bool FFlash = false;
+    QTimer* FFlashTimer;
     QString FText;
     QString FValue;
     QString FHint;
@@ -59,7 +66,8 @@ class TwTaskbar : public QWidget {
     Q_OBJECT
 public:
     // The strip has no owner window: hiding the main window must not take it along.
-    explicit TwTaskbar(TMainHost& host);
+    // Copies go to clipboard, the document view's.
+    TwTaskbar(TMainHost& host, TClipboardSecret& clipboard);
     ~TwTaskbar() override;
 
     // Fills the lists, takes the caption, places the strip at the top of the
@@ -91,11 +99,25 @@ public:
     TTaskbarLink* txReferenz;
     TTaskbarLink* txEinmalcode; // the current one-time code, for keys with a secret
     QLabel* txCodesLeft;        // a recovery code list running out
+    QLabel* txCountdown;        // seconds until the copied secret leaves the clipboard
+
+    // The order of the keys of a category (-1 all, 0 filed nowhere) as the
+    // main window's key list sorts them; unset: the collection's order.
+    void SetKeyOrder(std::function<std::vector<int>(int category)> order) { FKeyOrder = std::move(order); }
 
     // Replaces the clock of the one-time code (default: the system time).
     void SetOtpClock(std::function<std::int64_t()> clock) { FOtpClock = std::move(clock); }
     // Renews the one-time code link; its timer calls it every second.
     void ShowOtpCode();
+
+signals:
+    // What the strip shows, shown in the main window too (the document view
+    // follows): the key selected in the key list, a category's keys, a TAN list.
+    void KeySelected(int keyIndex);
+    void CategorySelected(int category);
+    void TanListSelected(int index);
+    // "Nächste TAN" from the list the strip shows (no list choice asked).
+    void NextTanRequested(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,7 +131,7 @@ private:
     void ShowSelectedKey();
     void CategoryChosen(int entry);
     void TanListChosen(int entry);
-    void CopyLink(const TTaskbarLink* link);
+    void CopyLink(TTaskbarLink* link);
     void Goto();
     void EditKey();
     void NextTan();
@@ -118,6 +140,7 @@ private:
     void FollowScreen();
 
     TMainHost& FHost;
+    TClipboardSecret& FClipboard;
     int FCategoryFilter = -1;
     QList<QAction*> FActions;
     QMetaObject::Connection FScreenGeometry;
@@ -125,5 +148,6 @@ private:
     std::optional<TOtpParams> FOtp;
     QAction* FOtpLink = nullptr; // txEinmalcode in its tool bar
     std::function<std::int64_t()> FOtpClock = &OtpSystemTime;
+    std::function<std::vector<int>(int)> FKeyOrder;
     QTimer FOtpTimer;
 };

@@ -1,6 +1,7 @@
 #include "fake_host.h"
 #include "tl_msgbx.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_keylist.h"
 
 #include <QAbstractItemModelTester>
@@ -44,26 +45,43 @@ private:
     std::deque<std::function<void(TwTvMessage&)>> FAnswers;
 };
 
-// A window with the category tree beside the key list over a fake main window.
+// The document view (category tree, key list and the other panes) in a
+// window over a fake main window. What the tree asks of the panes is recorded
+// from its signals as well.
 struct TFixture {
     TFakeHost Host;
     QWidget Window;
+    TDocumentView* View;
     TCategoryTree* Tree;
     TKeyListPane* Keys;
     std::unique_ptr<QAbstractItemModelTester> Tester;
+    // The notebook page the tree's last signal asked for, -1 before any.
+    int InfoPage = -1;
+    int StartPageShown = 0;
+    std::vector<int> ShownKeys, FilledTanLists;
 
     explicit TFixture(std::vector<std::string> categories = {"bank", "Auto", "Zugang"}) {
         Host.Keys().Categories() = categories;
-        Tree = new TCategoryTree(Host, &Window);
-        Keys = new TKeyListPane(Host, &Window);
+        View = new TDocumentView(Host, &Window);
+        Tree = View->CategoryTree();
+        Keys = View->KeyList();
         auto* layout = new QVBoxLayout(&Window);
-        layout->addWidget(Tree);
-        layout->addWidget(Keys);
-        Host.NodeKind = [this] { return Tree->SelectedNodeKind(); };
-        Host.NodeNumber = [this] { return Tree->SelectedNodeNumber(); };
-        Host.OnShowKeys = [this](int category) { Keys->ShowKeys(category); };
-        Host.OnClearKeyFilterText = [this] { Keys->ClearFilterText(); };
-        Host.OnDraggedKeys = [this](const QMimeData* data) { return Keys->Model().DraggedKeys(data); };
+        layout->addWidget(View);
+        QObject::connect(Tree, &TCategoryTree::StartPageChosen, [this] {
+            InfoPage = ipStartPage;
+            ++StartPageShown;
+        });
+        QObject::connect(Tree, &TCategoryTree::CategoriesChanged, [this] { ++StartPageShown; });
+        QObject::connect(Tree, &TCategoryTree::CategoryChosen, [this](int category) {
+            InfoPage = ipKeyList;
+            ShownKeys.push_back(category);
+        });
+        QObject::connect(Tree, &TCategoryTree::KeysRefiled,
+                         [this](int category) { ShownKeys.push_back(category); });
+        QObject::connect(Tree, &TCategoryTree::TanListChosen, [this](int index) {
+            InfoPage = ipTanList;
+            FilledTanLists.push_back(index);
+        });
         Host.AddAction("acNewCategory", [this] { Tree->AddCategory(); });
         Host.AddAction("acDeleteCategory", [this] { Tree->DeleteSelectedCategory(); });
         Host.AddAction("acNewTanList");
@@ -109,6 +127,8 @@ private slots:
     void RenameInPlace();
     void DropKeysOnCategory();
     void InsertAndDeleteKeys();
+    void HeaderNamesThePageShown();
+    void KeyOrderFollowsTheKeyList();
 };
 
 void TestCategoryTree::BuildsTheShape_data() {
@@ -155,7 +175,7 @@ void TestCategoryTree::FocusRulesAndKinds() {
     f.Tree->BuildCategoryTree();
     // Nothing selected or focused after a build; asking focuses "Willkommen".
     QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
-    QCOMPARE(f.Host.InfoPage, -1);
+    QCOMPARE(f.InfoPage, -1);
     QCOMPARE(f.Tree->SelectedNodeKind(), nkWelcome);
     QVERIFY(f.Tree->selectionModel()->selectedIndexes().isEmpty());
     f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().TanListsNode(), 0));
@@ -174,21 +194,22 @@ void TestCategoryTree::SelectingANodeShowsItsPage() {
     f.Keys->findChild<QLineEdit*>("tiFilterText")->setText("x");
 
     f.Tree->setCurrentIndex(f.Category(2));
-    QCOMPARE(f.Host.InfoPage, 1);
+    QCOMPARE(f.InfoPage, 1);
+    QCOMPARE(f.View->InfoPage(), int(ipKeyList));
     QCOMPARE(f.Keys->FilterText(), QString());
-    QCOMPARE(f.Host.ShownKeys.back(), 2);
+    QCOMPARE(f.ShownKeys.back(), 2);
     QCOMPARE(f.Host.Caption, QString("Auto"));
     QCOMPARE(f.Keys->Model().rowCount(), 1);
 
-    const int before = f.Host.StartPageShown;
+    const int before = f.StartPageShown;
     f.Tree->SelectTanListsRoot();
-    QCOMPARE(f.Host.InfoPage, 0);
-    QCOMPARE(f.Host.StartPageShown, before + 1);
+    QCOMPARE(f.InfoPage, 0);
+    QCOMPARE(f.StartPageShown, before + 1);
     QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
 
     f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().TanListsNode(), 0));
-    QCOMPARE(f.Host.InfoPage, 2);
-    QCOMPARE(f.Host.FilledTanLists.back(), 0);
+    QCOMPARE(f.InfoPage, 2);
+    QCOMPARE(f.FilledTanLists.back(), 0);
     QVERIFY(f.Host.DropDownClosed >= 3);
     QVERIFY(f.Host.UpdateActionsCount >= 3);
     QVERIFY(f.Host.ResetInactivityCount >= 3);
@@ -210,16 +231,16 @@ void TestCategoryTree::ShowCategoryAndTanList() {
     QCOMPARE(f.Tree->currentIndex(), f.Category(3));
     QCOMPARE(f.Tree->SelectedNodeKind(), nkCategory);
     QVERIFY(f.Host.UpdateActionsCount > updates);
-    QCOMPARE(f.Host.ShownKeys, std::vector<int>{3});
-    QCOMPARE(f.Host.InfoPage, 1);
-    QCOMPARE(f.Host.ShownKeys.back(), 3);
+    QCOMPARE(f.ShownKeys, std::vector<int>{3});
+    QCOMPARE(f.InfoPage, 1);
+    QCOMPARE(f.ShownKeys.back(), 3);
     // No such node: the page still switches.
     f.Tree->ShowCategory(9);
-    QCOMPARE(f.Host.ShownKeys.back(), 9);
+    QCOMPARE(f.ShownKeys.back(), 9);
     f.Tree->ShowTanList(0);
     QCOMPARE(f.Tree->currentIndex(), f.Model().FindChild(f.Model().TanListsNode(), 0));
-    QCOMPARE(f.Host.InfoPage, 2);
-    QCOMPARE(f.Host.FilledTanLists.back(), 0);
+    QCOMPARE(f.InfoPage, 2);
+    QCOMPARE(f.FilledTanLists.back(), 0);
 }
 
 void TestCategoryTree::AddCategory() {
@@ -247,7 +268,7 @@ void TestCategoryTree::AddCategory() {
              QString("Neue Kategorie anlegen|Geben Sie die Bezeichnung der neuen Kategorie an."));
     QVERIFY(f.Host.Keys().Modified());
     QCOMPARE(f.Tree->currentIndex(), f.Category(2));
-    QCOMPARE(f.Host.InfoPage, 1);
+    QCOMPARE(f.InfoPage, 1);
     QCOMPARE(f.Keys->Model().rowCount(), 0);
     f.Tree->AddCategory();
     QCOMPARE(f.Host.Keys().Categories(),
@@ -293,7 +314,7 @@ void TestCategoryTree::DeleteRefusalsAndDeletion() {
     QCOMPARE(int(f.Host.Keys().Items(1)->Category()), 2);
     QCOMPARE(f.Texts(f.Model().KeysNode()), (QStringList{"Alle", "drei", "eins", "Nicht abgelegt"}));
     QCOMPARE(f.Tree->currentIndex(), f.Model().KeysNode());
-    QCOMPARE(f.Host.InfoPage, 0);
+    QCOMPARE(f.InfoPage, 0);
 
     // With its keys: they go, and the key list holds no stale rows.
     boxes.Add([](TwTvMessage& box) {
@@ -406,7 +427,7 @@ void TestCategoryTree::DropKeysOnCategory() {
     QVERIFY(drop.isAccepted());
     QCOMPARE(int(f.Host.Keys().Items(0)->Category()), 0);
     QVERIFY(f.Host.Keys().Modified());
-    QCOMPARE(f.Host.ShownKeys.back(), -1);
+    QCOMPARE(f.ShownKeys.back(), -1);
     QCOMPARE(f.Keys->Model().rowCount(), 2);
 
     // From a single category the moved key leaves the list.
@@ -439,6 +460,40 @@ void TestCategoryTree::InsertAndDeleteKeys() {
     f.Tree->SelectTanListsRoot();
     QTest::keyClick(f.Tree, Qt::Key_Insert);
     QCOMPARE(newTanList, 1);
+}
+
+// The header strip names what the notebook shows: after opening the keys
+// overview, not the key list filled behind it ("Alle").
+void TestCategoryTree::HeaderNamesThePageShown() {
+    TFixture f;
+    f.Host.Document().Close();
+    QCOMPARE(f.Host.Caption, QString("Tresoria"));
+    f.Host.Document().New("geheim");
+    QCOMPARE(f.View->InfoPage(), int(ipStartPage));
+    QCOMPARE(f.Host.Caption, QString("Schlüssel"));
+    f.Tree->setCurrentIndex(f.Model().FindChild(f.Model().KeysNode(), -1));
+    QCOMPARE(f.Host.Caption, QString("Alle"));
+    f.Tree->SelectTanListsRoot();
+    QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
+    // Keys refiled behind the start page (a category deleted) keep it named.
+    emit f.Tree->KeysRefiled(-1);
+    QCOMPARE(f.Host.Caption, QString("TAN-Listen"));
+}
+
+// The task bar strip lists keys in the key list's order: the view sorts
+// them the way the list does, without touching the list shown.
+void TestCategoryTree::KeyOrderFollowsTheKeyList() {
+    TFixture f;
+    f.Host.AddKey("m", "zz", 1);
+    f.Host.AddKey("a", "yy", 1);
+    f.Host.AddKey("x", "aa", 2);
+    f.Keys->ShowKeys(2);
+    QCOMPARE(f.View->KeyOrder(-1), (std::vector<int>{1, 0, 2}));
+    QCOMPARE(f.View->KeyOrder(1), (std::vector<int>{1, 0}));
+    QCOMPARE(f.View->KeyOrder(0), std::vector<int>());
+    f.Keys->SetSortColumn(1);
+    QCOMPARE(f.View->KeyOrder(-1), (std::vector<int>{2, 1, 0}));
+    QCOMPARE(f.Keys->Model().rowCount(), 1);
 }
 
 QTEST_MAIN(TestCategoryTree)

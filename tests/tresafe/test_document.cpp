@@ -1,6 +1,6 @@
 // The document without a window: the load path with its password requests,
 // what opening and closing announce, the network lock, saving with backups,
-// reloading, merging and the timeout's save-and-close.
+// reloading, merging, the read-only rules and the timeout's save-and-close.
 #include "mw_script.h"
 #include "tr_document.h"
 #include "tr_errors.h"
@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,7 @@ private slots:
     void saveFormat_data();
     void saveFormat();
     void mergeSealedAsksItsPassword();
+    void readOnlyRules();
 };
 
 void TestDocument::openPasswords_data() {
@@ -593,3 +595,75 @@ int main(int argc, char** argv) {
 }
 
 #include "test_document.moc"
+
+// The read-only rules without a window: switching off reads the file again
+// (or, with the lock held throughout, only shows it again), a held lock or a
+// read-only file refuses, and switching on asks to save pending changes.
+void TestDocument::readOnlyRules() {
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("Bank.trl");
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}});
+    TwDocument document;
+    QVERIFY(document.Open(bank, AnsiString("geheim1"), {}).Loaded());
+    QSignalSpy modes(&document, &TwDocument::readOnlyChanged);
+    QSignalSpy opened(&document, &TwDocument::opened);
+    int saveAsked = 0;
+    bool saveAnswer = false;
+    const auto save = [&] {
+        ++saveAsked;
+        return saveAnswer;
+    };
+    TAnswers none{{}};
+
+    // On: a modified document asks first; declined keeps the mode.
+    document.Keys().SetModified(true);
+    QCOMPARE(document.RequestReadOnly(true, none.Request(), save).Result, TwDocument::roKept);
+    QVERIFY(!document.IsReadOnly());
+    QCOMPARE(saveAsked, 1);
+    document.Keys().SetModified(false);
+    QCOMPARE(document.RequestReadOnly(true, none.Request(), save).Result, TwDocument::roDone);
+    QVERIFY(document.IsReadOnly());
+    QCOMPARE(saveAsked, 1);
+    QCOMPARE(modes.count(), 1);
+
+    // Off: another station saved meanwhile, the file is read again.
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}, {"B", "b"}});
+    QCOMPARE(document.RequestReadOnly(false, none.Request(), save).Result, TwDocument::roDone);
+    QVERIFY(!document.IsReadOnly());
+    QCOMPARE(document.Keys().Count(), 2);
+    QVERIFY(none.Retries.isEmpty());
+
+    // A file the user may not write stays read-only.
+    QVERIFY(document.RequestReadOnly(true, none.Request(), save).Result == TwDocument::roDone);
+    QVERIFY(QFile::setPermissions(bank, QFile::ReadOwner));
+    if (::access(bank.toLocal8Bit().constData(), W_OK) != 0) { // root may write anything
+        QCOMPARE(document.RequestReadOnly(false, none.Request(), save).Result, TwDocument::roReadOnlyFile);
+        QVERIFY(document.IsReadOnly());
+    }
+    QVERIFY(QFile::setPermissions(bank, QFile::ReadOwner | QFile::WriteOwner));
+    if (!document.IsReadOnly())
+        QVERIFY(document.RequestReadOnly(true, none.Request(), save).Result == TwDocument::roDone);
+
+    // With the network lock: another instance holds it, off is refused.
+    document.SetNetworkLock(true);
+    TwDocument other;
+    other.SetNetworkLock(true);
+    QCOMPARE(other.LockForOpen(bank), TwDocument::lsTaken);
+    QCOMPARE(document.RequestReadOnly(false, none.Request(), save).Result, TwDocument::roInUse);
+    QVERIFY(document.IsReadOnly());
+    QVERIFY(!document.HoldsLock());
+    other.Close();
+    // The lock free: off takes it and reads the file.
+    QCOMPARE(document.RequestReadOnly(false, none.Request(), save).Result, TwDocument::roDone);
+    QVERIFY(document.HoldsLock());
+    // Back on and off with the lock held throughout: nothing to read again,
+    // the document is only shown again as on opening.
+    QCOMPARE(document.RequestReadOnly(true, none.Request(), save).Result, TwDocument::roDone);
+    QVERIFY(document.HoldsLock());
+    WriteKeyFile(bank, "geheim1", {{"A", "a"}});
+    const int openedBefore = opened.count();
+    QCOMPARE(document.RequestReadOnly(false, none.Request(), save).Result, TwDocument::roDone);
+    QCOMPARE(opened.count(), openedBefore + 1);
+    QCOMPARE(document.Keys().Count(), 2);
+    QVERIFY(!document.IsReadOnly());
+}

@@ -2,6 +2,7 @@
 #include "tl_ctrls.h"
 #include "tl_ini.h"
 #include "tr_dlgsettings.h"
+#include "tr_docview.h"
 #include "tr_healthjob.h"
 #include "tr_healthreport.h"
 #include "tr_keylist.h"
@@ -204,7 +205,7 @@ void TestHealthReport::NavigationSelectsTheKeyInASortedFilteredList() {
     const QString path = WriteReportFile(fixture);
     QVERIFY(window->OpenFile(path, "geheim1"));
     // All keys, sorted by the expiry date, filtered to those with "a" in the description.
-    window->ShowCategory(-1);
+    window->View().ShowCategory(-1);
     window->Action("acSortExpiration")->trigger();
     auto* filter = window->findChild<QLineEdit*>("tiFilterText");
     filter->setText("a");
@@ -213,15 +214,15 @@ void TestHealthReport::NavigationSelectsTheKeyInASortedFilteredList() {
 
     PickInReport(*window, "Forum");
     QCOMPARE(window->CurrentCategory(), 2);
-    QCOMPARE(window->SelectedKeyIndex(), 5);
+    QCOMPARE(window->View().SelectedKeyIndex(), 5);
 
     // Into the list's own category, where the filter would hide the key.
-    window->ShowCategory(0);
+    window->View().ShowCategory(0);
     filter->setText("Verein");
     QVERIFY(list->Model().RowOfKey(3) < 0);
     PickInReport(*window, "Post");
     QCOMPARE(window->CurrentCategory(), 0);
-    QCOMPARE(window->SelectedKeyIndex(), 3);
+    QCOMPARE(window->View().SelectedKeyIndex(), 3);
 }
 
 void TestHealthReport::ReadOnlyFilesCanBeReported() {
@@ -236,7 +237,7 @@ void TestHealthReport::ReadOnlyFilesCanBeReported() {
     QVERIFY(command->isEnabled());
     QCOMPARE(command->text(), QString("Pass&wörter prüfen..."));
     PickInReport(*window, "Zugang Werkstatt");
-    QCOMPARE(window->SelectedKeyIndex(), 0);
+    QCOMPARE(window->View().SelectedKeyIndex(), 0);
     QVERIFY(!window->Keys().Modified());
 }
 

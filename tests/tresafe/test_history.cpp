@@ -8,6 +8,7 @@
 #include "tr_app.h"
 #include "tr_cattree.h"
 #include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_import.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
@@ -202,7 +203,7 @@ struct TStep {
 };
 
 void ShowTans(TwMain& window, int list, int position = -1) {
-    window.ShowTanList(list);
+    window.View().ShowTanList(list);
     if (position >= 0)
         TanPane(window).SelectTan(position);
 }
@@ -217,7 +218,7 @@ const std::vector<TStep>& Steps() {
     static const std::vector<TStep> steps = {
         {"Schlüssel anlegen", "",
          [](TwMain& w, TDialogScript&) {
-             w.ShowCategory(2);
+             w.View().ShowCategory(2);
              WithDialog<TwKeyProperties>(
                  [](TwKeyProperties& d) {
                      d.edDescription->setText("Neu");
@@ -255,7 +256,7 @@ const std::vector<TStep>& Steps() {
          }},
         {"Schlüssel verschieben", "",
          [](TwMain& w, TDialogScript&) {
-             w.ShowCategory(-1);
+             w.View().ShowCategory(-1);
              TKeyListModel& model = w.findChild<TKeyListPane*>()->Model();
              std::unique_ptr<QMimeData> data(model.mimeData({model.index(model.RowOfKey(0), 0)}));
              const QModelIndex target = CategoryNode(w, 0);
@@ -269,19 +270,19 @@ const std::vector<TStep>& Steps() {
          }},
         {"Kategorie umbenennen", "",
          [](TwMain& w, TDialogScript&) {
-             w.ShowCategory(2);
+             w.View().ShowCategory(2);
              QVERIFY(Tree(w).Model().setData(CategoryNode(w, 2), "Post"));
          }},
         {"Kategorie löschen", "Kategorie \"Bank\" gelöscht. Rückgängig mit Strg+Z",
          [](TwMain& w, TDialogScript& script) {
-             w.ShowCategory(1);
+             w.View().ShowCategory(1);
              script.Then([](TwTvMessage& box) { box.FindButton(mrOk)->click(); });
              Run(w, "acDeleteCategory");
          }},
         // With its keys: keys of the category deleted, later ones renumbered.
         {"Kategorie löschen", "Kategorie \"Bank\" gelöscht. Rückgängig mit Strg+Z",
          [](TwMain& w, TDialogScript& script) {
-             w.ShowCategory(1);
+             w.View().ShowCategory(1);
              script.Then([](TwTvMessage& box) {
                  box.cbParameter->setChecked(true);
                  box.FindButton(mrOk)->click();
@@ -620,7 +621,7 @@ void TestHistory::textFieldsUndoTheirText() {
     QTest::keyClick(pane->View(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window->Keys().Count(), 5);
     QCOMPARE(QString::fromLatin1(window->Keys().Items(1)->Description().c_str()), QStringLiteral("Webmail"));
-    QCOMPARE(window->SelectedKeyIndex(), 1);
+    QCOMPARE(window->View().SelectedKeyIndex(), 1);
     QTest::keyClick(pane->View(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Dump(window->Keys()), deleted);
 }

@@ -1,6 +1,8 @@
 #include "fake_host.h"
 #include "tl_utils.h"
+#include "tr_cattree.h"
 #include "tr_codepage.h"
+#include "tr_docview.h"
 #include "tr_htmlview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
@@ -41,6 +43,7 @@ struct TKeyData {
 // the pane's operations.
 struct TFixture {
     TFakeHost Host;
+    TClipboardSecret Clipboard;
     QWidget Window;
     std::unique_ptr<TKeyListPane> Pane;
     std::unique_ptr<QAbstractItemModelTester> Tester;
@@ -55,7 +58,7 @@ struct TFixture {
         }
         Host.Keys().SetModified(false);
         Host.Owner = &Window;
-        Pane = std::make_unique<TKeyListPane>(Host, &Window);
+        Pane = std::make_unique<TKeyListPane>(Host, Clipboard, &Window);
         TKeyListPane* pane = Pane.get();
         Host.AddAction("acEditKey", [pane] { pane->EditSelectedKey(); });
         Host.AddAction("acNewKey", [pane] { pane->AddKey(); });
@@ -75,7 +78,7 @@ struct TFixture {
     }
 
     void SetReadOnly() {
-        Host.ReadOnly = true;
+        Host.SetReadOnly(true);
         for (const char* name : {"acEditKey", "acNewKey", "acDeleteKey"})
             Host.Action(name)->setEnabled(false);
     }
@@ -132,6 +135,7 @@ private slots:
     void DoubleClickAction_data();
     void DoubleClickAction();
     void ClipboardSecret();
+    void ColumnsFillTheRowAndFit();
     void OneTimeCodeInPreviewAndClipboard();
     void GotoURL_data();
     void GotoURL();
@@ -433,8 +437,6 @@ void TestKeyList::FilterUpperCasesLikeTheCodePage() {
 
 void TestKeyList::AddedKeyIsSortedInUnselected() {
     TFixture f({{"a", "", "", 0, 1}, {"m", "", "", 0, 1}});
-    f.Host.NodeKind = [] { return nkCategory; };
-    f.Host.NodeNumber = [] { return -1; };
     f.Pane->ShowKeys(1);
     int preset = -2;
     WhenKeyDialogShown([&](TwKeyProperties& d) {
@@ -449,13 +451,27 @@ void TestKeyList::AddedKeyIsSortedInUnselected() {
     QCOMPARE(f.Rows(), (QStringList{"a", "g", "m"}));
     QVERIFY(f.View()->selectionModel()->selectedRows().isEmpty());
 
-    f.Host.NodeNumber = [] { return 2; };
+    // The document view presets the category of the tree's focused node;
+    // "Alle" and the roots preset none.
+    TDocumentView view(f.Host);
+    view.CategoryTree()->BuildCategoryTree();
+    for (const auto& [category, expected] : {std::pair{2, 2}, std::pair{-1, 0}, std::pair{0, 0}}) {
+        view.ShowCategory(category);
+        preset = -2;
+        WhenKeyDialogShown([&](TwKeyProperties& d) {
+            preset = d.cbCategory->currentIndex();
+            d.btCancel->click();
+        });
+        view.AddKey();
+        QCOMPARE(preset, expected);
+    }
+    view.CategoryTree()->SelectKeysRoot();
     WhenKeyDialogShown([&](TwKeyProperties& d) {
         preset = d.cbCategory->currentIndex();
         d.btCancel->click();
     });
-    f.Pane->AddKey();
-    QCOMPARE(preset, 2);
+    view.AddKey();
+    QCOMPARE(preset, 0);
     QCOMPARE(f.Rows().size(), 3);
 }
 
@@ -529,7 +545,7 @@ void TestKeyList::ClipboardSecret() {
 
     // Nothing copied yet: the clipboard stays.
     clipboard->setText("fremd");
-    f.Pane->ClearClipboardSecret();
+    f.Clipboard.ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString("fremd"));
 
     struct TCase {
@@ -541,18 +557,18 @@ void TestKeyList::ClipboardSecret() {
         (f.Pane.get()->*c.copy)();
         QCOMPARE(clipboard->text(), QString(c.value));
         QCOMPARE(clipboard->mimeData()->data(kPasswordManagerHint), QByteArray("secret"));
-        QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString(c.value));
-        f.Pane->ClearClipboardSecret();
+        QCOMPARE(f.Clipboard.LastCopied(), QString(c.value));
+        f.Clipboard.ClearClipboardSecret();
         QCOMPARE(clipboard->text(), QString(kClipboardPlaceholder));
         // Scrubbed, the secret is no longer kept either.
-        QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString());
+        QCOMPARE(f.Clipboard.LastCopied(), QString());
     }
     // Another program's text replaced ours: left alone, and ours forgotten.
     f.Pane->CopyPassword();
     clipboard->setText("anderes");
-    f.Pane->ClearClipboardSecret();
+    f.Clipboard.ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString("anderes"));
-    QCOMPARE(f.Pane->ClipboardSecret().LastCopied(), QString());
+    QCOMPARE(f.Clipboard.LastCopied(), QString());
 }
 
 void TestKeyList::GotoURL_data() {
@@ -585,11 +601,14 @@ void TestKeyList::PrintKeyAsksFirst() {
     f.Pane->SelectKey(1);
     bool answer = false;
     f.Pane->SetPrintDialogRunner([&](QPrinter&) { return answer; });
+    std::vector<int> printed;
+    QObject::connect(f.Pane.get(), &TKeyListPane::PrintRequested,
+                     [&](int key, QPrinter&) { printed.push_back(key); });
     f.Pane->PrintKey();
-    QVERIFY(f.Host.PrintedKeys.empty());
+    QVERIFY(printed.empty());
     answer = true;
     f.Pane->PrintKey();
-    QCOMPARE(f.Host.PrintedKeys, std::vector<int>{1});
+    QCOMPARE(printed, std::vector<int>{1});
 }
 
 void TestKeyList::DragCarriesKeysOfThisList() {
@@ -610,10 +629,9 @@ void TestKeyList::PrintsTheKeyPageToPdf() {
     f.Host.Keys().Items(0)->SetURL("https://bank.example");
     THtmlView view;
     TStartPages pages(f.Host, view);
-    f.Host.KeyIndex = [&] { return f.Pane->SelectedKeyIndex(); };
-    f.Host.OnPrintKeyPage = [&](int key, QPrinter& printer) {
-        pages.PrintKey(*f.Host.Keys().Items(key), printer);
-    };
+    pages.SetSelectedKeySource([&] { return f.Pane->SelectedKeyIndex(); });
+    QObject::connect(f.Pane.get(), &TKeyListPane::PrintRequested,
+                     [&](int key, QPrinter& printer) { pages.PrintKey(*f.Host.Keys().Items(key), printer); });
     f.Pane->ShowKeys(-1);
     f.Pane->SelectKey(0);
     QTemporaryDir dir;
@@ -665,13 +683,37 @@ void TestKeyList::OneTimeCodeInPreviewAndClipboard() {
     f.Pane->CopyOtpCode();
     QCOMPARE(clipboard->text(), QString("359152"));
     QCOMPARE(clipboard->mimeData()->data(kPasswordManagerHint), QByteArray("secret"));
-    f.Pane->ClearClipboardSecret();
+    f.Clipboard.ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString(kClipboardPlaceholder));
 
     // A key without a secret: no row, nothing to copy.
     f.Pane->SelectKey(1);
     QVERIFY(otp.isHidden());
     QVERIFY(!f.Pane->SelectedKeyHasOtp());
+}
+
+// The last column fills the row; a double click on a divider fits the
+// column to its content; a stored width still applies.
+void TestKeyList::ColumnsFillTheRowAndFit() {
+    TFixture f({{"Otto Versand Hamburg Einkauf", "otto", "", 0, 0}});
+    f.Pane->resize(1400, 500);
+    f.Window.resize(1400, 500);
+    f.Pane->ShowKeys(-1);
+    QTest::qWait(20);
+    QHeaderView* header = f.View()->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last),
+             f.View()->viewport()->width());
+    QVERIFY(header->sectionSize(last) > 100);
+
+    const int text = f.View()->fontMetrics().horizontalAdvance("Otto Versand Hamburg Einkauf");
+    QCOMPARE(header->sectionSize(0), 100);
+    QVERIFY(text > 100);
+    emit header->sectionHandleDoubleClicked(0);
+    QVERIFY2(header->sectionSize(0) >= text, qPrintable(QString::number(header->sectionSize(0))));
+
+    f.Pane->SetColumnWidth(1, 77);
+    QCOMPARE(f.Pane->ColumnWidth(1), 77);
 }
 
 QTEST_MAIN(TestKeyList)

@@ -4,11 +4,12 @@
 // password and the inactivity timeout.
 #include "mw_script.h"
 #include "tr_app.h"
+#include "tr_busy.h"
 #include "tr_clipboard.h"
+#include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_filelock.h"
 #include "tr_htmlview.h"
-#include "tr_busy.h"
-#include "tr_document.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -128,8 +129,9 @@ void TestLifecycle::openPassword() {
     QCOMPARE(IsFileInUse(bank), accept);
     QCOMPARE(window->Keys().Count(), accept ? 2 : 0);
     QCOMPARE(window->RecentFiles().first(), bank);
-    QCOMPARE(window->HeaderCaption(), accept ? QStringLiteral("Alle") : QStringLiteral("Tresoria"));
-    // An opened document greets with the keys overview, before any tree node is focused.
+    // An opened document greets with the keys overview, before any tree node
+    // is focused, and the header names it (not the key list behind it).
+    QCOMPARE(window->HeaderCaption(), accept ? QStringLiteral("Schlüssel") : QStringLiteral("Tresoria"));
     auto* view = window->findChild<THtmlView*>("hvKeys");
     QVERIFY(view);
     QCOMPARE(view->PageName(), accept ? QStringLiteral("HT_KEYS") : QStringLiteral("HT_HOME"));
@@ -592,7 +594,7 @@ void TestLifecycle::timeoutTellsOnWelcomePage() {
     QVERIFY2(view->toPlainText().contains(notice), qPrintable(view->toPlainText()));
     QCOMPARE(KeyCountOf(bank, "geheim1"), keysInFile);
     // Once: the next time the page is shown it is the plain welcome page.
-    window->ShowStartPage();
+    window->View().ShowStartPage();
     QVERIFY(!view->toPlainText().contains(QStringLiteral("ohne Eingabe")));
 }
 

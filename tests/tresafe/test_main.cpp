@@ -4,6 +4,7 @@
 #include "mw_script.h"
 #include "tr_app.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_keylist.h"
 #include "tr_panels.h"
 #include "tr_recent.h"
@@ -349,6 +350,12 @@ void TestMain::statusTexts() {
     QCOMPARE(window->StatusText(1), QStringLiteral("Nur lesen"));
     QVERIFY(window->Action("acReadOnly")->isChecked());
     QCOMPARE(window->StatusText(3), QString());
+    // The countdown panel says what counts down.
+    window->View().Clipboard().SetClearSeconds(10);
+    window->CopySecret(QStringLiteral("Pw-4711"));
+    QCOMPARE(window->StatusText(3), QStringLiteral("Zwischenablage: 10 Sek."));
+    window->ClearClipboardSecret();
+    QCOMPARE(window->StatusText(3), QString());
 }
 
 void TestMain::commandTable() {
@@ -416,7 +423,7 @@ void TestMain::viewSwitches() {
     // A bar closed on its own reports it to the command.
     window->findChild<QToolBar*>("tbStandard")->hide();
     QVERIFY(!window->Action("acViewIconBar")->isChecked());
-    window->ShowInfoPage(ipKeyList);
+    window->View().ShowInfoPage(ipKeyList);
     window->findChild<TKeyListPane*>()->FilterBar()->hide();
     QVERIFY(!window->Action("acViewFilterBar")->isChecked());
 

@@ -2,6 +2,7 @@
 // password masks show after deleting, navigating, clicking and closing.
 #include "mw_script.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_keylist.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ void TestMainUsage::PreviewFollowsTheSelectionAfterDeleting() {
     QCOMPARE(w.SelectedRow(), selected);
     QCOMPARE(w.Preview("edPreviewLogin"), w.LoginOf(selected));
     // The copy commands agree with what the preview shows.
-    QCOMPARE(w.Window->Keys().Items(w.Window->SelectedKeyIndex())->Login(),
+    QCOMPARE(w.Window->Keys().Items(w.Window->View().SelectedKeyIndex())->Login(),
              w.LoginOf(selected).toStdString());
 }
 
@@ -110,15 +111,15 @@ void TestMainUsage::CommandsFollowACategoryShownByLink() {
     QVERIFY(!w.Window->Action("acNewKey")->isEnabled());
     // What the links of the keys overview page do.
     for (int category : {1, -1, 0, 2}) {
-        w.Window->ShowCategory(category);
+        w.Window->View().ShowCategory(category);
         QCOMPARE(w.Window->InfoPage(), 1);
-        QCOMPARE(w.Window->SelectedNodeKind(), nkCategory);
-        QCOMPARE(w.Window->SelectedNodeNumber(), category);
+        QCOMPARE(w.Window->View().SelectedNodeKind(), nkCategory);
+        QCOMPARE(w.Window->View().CategoryTree()->SelectedNodeNumber(), category);
         QVERIFY(w.Window->Action("acNewKey")->isEnabled());
         QVERIFY(w.Window->Action("acEditCategory")->isEnabled());
     }
     // "Alle" with keys: the key commands too.
-    w.Window->ShowCategory(-1);
+    w.Window->View().ShowCategory(-1);
     QVERIFY(w.Window->Action("acEditKey")->isEnabled());
     QVERIFY(w.Window->Action("acCopyPassword")->isEnabled());
 }

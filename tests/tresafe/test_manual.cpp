@@ -1,6 +1,7 @@
 // The manual inside the program: made from the manual page, opened by F1 and
 // "Hilfe" -> "Handbuch" at the section of the window or dialog in use.
 #include "mw_script.h"
+#include "tr_docview.h"
 #include "tr_key.h"
 #include "tr_main.h"
 #include "tr_manual.h"
@@ -165,7 +166,7 @@ void TestManual::MainWindowPanesAndTheHelpMenu() {
     QCOMPARE(manual->Section(), QString("kategorien"));
 
     // F1 in the key list.
-    window->ShowCategory(-1);
+    window->View().ShowCategory(-1);
     auto* keys = window->findChild<QTreeView*>("stKeys");
     QVERIFY(keys && keys->isVisible());
     window->activateWindow();

@@ -45,54 +45,46 @@ public:
 
     TwDocument& Document() const override { return *FDocument; }
     TSecretList& Keys() override { return FDocument->Keys(); }
-    bool IsFileOpen() const override { return Open; }
-    bool IsReadOnly() const override { return ReadOnly; }
-    QString FileName() const override { return File; }
     QAction* Action(const QString& name) const override {
         const auto it = FActions.find(name);
         return it == FActions.end() ? nullptr : it->second.get();
     }
     void UpdateActions() override {}
-    void ResetInactivity() override {}
+    QWidget* DialogOwner() override { return nullptr; }
     void SetHeaderCaption(const QString&) override {}
-    void ShowInfoPage(TInfoPage) override {}
     void CloseCategoriesDropDown() override {}
-    void ShowStartPage() override { Calls << "ShowStartPage"; }
-    void ShowCategory(int category) override { Calls << QStringLiteral("ShowCategory %1").arg(category); }
-    void ShowTanList(int index) override { Calls << QStringLiteral("ShowTanList %1").arg(index); }
-    void ShowKeys(int) override {}
+    bool ToggleTaskbar() override { return true; }
+    QString ProgramVersion() const override { return QStringLiteral("4.10"); }
+    void ResetInactivity() override {}
+    TDoubleClickAction DoubleClickAction() const override { return dcEditKey; }
+    QString CurrencySymbol() const override { return "EUR"; }
     QStringList RecentFiles() const override { return Recent; }
     void OpenRecentFile(int index) override { Calls << QStringLiteral("OpenRecentFile %1").arg(index); }
-    QWidget* DialogOwner() override { return nullptr; }
-    TNodeKind SelectedNodeKind() override { return NodeKind; }
-    TNodeKind FocusedNodeKind() override { return NodeKind; }
-    int SelectedKeyIndex() override { return SelectedKey; }
     void ClearRecentFiles() override { Calls << "ClearRecentFiles"; }
-    QString ProgramVersion() const override { return QStringLiteral("4.10"); }
-    void PrintKeyPage(int, QPrinter&) override {}
-    int SelectedNodeNumber() override { return 0; }
-    TDoubleClickAction DoubleClickAction() const override { return dcEditKey; }
-    void ClearKeyFilterText() override {}
-    std::vector<int> DraggedKeys(const QMimeData*) const override { return {}; }
-    void FillTanList(int) override {}
-    void AddTanListNode(int) override {}
-    void BuildCategoryTree() override {}
-    void SelectTanListsRoot() override {}
-    void RefreshCategoryTree() override {}
-    void CopySecret(const QString&) override {}
-    QString CurrencySymbol() const override { return "EUR"; }
-    void SelectKey(int) override {}
-    bool ToggleTaskbar() override { return true; }
 
-    bool Open = true;
-    bool ReadOnly = false;
-    QString File;
+    // The document is open while it has a name or a master password: an open
+    // one gets both back (the name from SetFile), a closed one loses them.
+    void SetOpen(bool open) {
+        if (open) {
+            if (!Keys().HasMasterPassword())
+                Keys().SetMasterPassword("geheim");
+            FDocument->SetFileName(FFile);
+        } else {
+            FDocument->SetFileName(QString());
+            Keys().SetMasterPassword("");
+        }
+    }
+    void SetFile(const QString& file) {
+        FFile = file;
+        FDocument->SetFileName(file);
+    }
+    void SetReadOnly(bool readOnly) { FDocument->SetReadOnly(readOnly); }
+
     QStringList Recent;
-    TNodeKind NodeKind = nkKeysRoot;
-    int SelectedKey = -1;
     QStringList Calls;
 
 private:
+    QString FFile;
     std::unique_ptr<TwDocument> FDocument = std::make_unique<TwDocument>();
     std::map<QString, std::unique_ptr<QAction>> FActions;
 };
@@ -169,11 +161,16 @@ private slots:
 
 private:
     std::unique_ptr<TPagesHost> FHost;
+    // The tree's focused node and the key list's selected key.
+    TNodeKind NodeKind = nkKeysRoot;
+    int SelectedKey = -1;
     std::unique_ptr<THtmlView> FView;
     std::unique_ptr<TStartPages> FPages;
 };
 
 void TestPages::init() {
+    NodeKind = nkKeysRoot;
+    SelectedKey = -1;
     FHost = std::make_unique<TPagesHost>();
     TSecretList& keys = FHost->Keys();
     keys.SetMasterPassword("geheim");
@@ -184,11 +181,19 @@ void TestPages::init() {
     AddKey(keys, 0, QStringLiteral("<i>\"Mail\" & 'Co'</i>"));
     AddTanList(keys, QStringLiteral("Giro"), 100, 63);
     AddTanList(keys, QStringLiteral("<Spar&Co>"), 2, 0);
-    FHost->File = QStringLiteral("/home/anna/Dokumente/<schl&uuml;ssel>.trl");
+    FHost->SetFile(QStringLiteral("/home/anna/Dokumente/<schl&uuml;ssel>.trl"));
     FHost->Recent = {QStringLiteral("/tmp/a&b.trl"), QStringLiteral("/home/anna/Dokumente/Schlüssel.trl")};
     FView = std::make_unique<THtmlView>();
     FView->resize(800, 600);
     FPages = std::make_unique<TStartPages>(*FHost, *FView);
+    // What the pages ask of the tree and the key list, and the links that
+    // lead there, as the document view would answer and follow them.
+    FPages->SetFocusedNodeSource([this] { return NodeKind; });
+    FPages->SetSelectedKeySource([this] { return SelectedKey; });
+    connect(FPages.get(), &TStartPages::CategoryLinkClicked, this,
+            [this](int category) { FHost->Calls << QStringLiteral("ShowCategory %1").arg(category); });
+    connect(FPages.get(), &TStartPages::TanListLinkClicked, this,
+            [this](int index) { FHost->Calls << QStringLiteral("ShowTanList %1").arg(index); });
 }
 
 void TestPages::cleanup() {
@@ -276,7 +281,7 @@ void TestPages::IncludeDirectives() {
     QFETCH(QString, directive);
     QFETCH(int, selectedKey);
     QFETCH(QString, expected);
-    FHost->SelectedKey = selectedKey;
+    SelectedKey = selectedKey;
     QCOMPARE(FPages->IncludeText(directive), expected);
 }
 
@@ -313,8 +318,8 @@ void TestPages::IncludeDirectivesWithoutDocument() {
     keys.Clear();
     if (masterPassword)
         keys.SetMasterPassword("geheim");
-    FHost->Open = open;
-    FHost->File.clear();
+    FHost->SetFile(QString());
+    FHost->SetOpen(open);
     FHost->Recent.clear();
     QCOMPARE(FPages->IncludeText(directive), expected);
 }
@@ -322,11 +327,11 @@ void TestPages::IncludeDirectivesWithoutDocument() {
 void TestPages::ValuesFromTheFileAreText() {
     // Markup in a key's fields must print as the characters typed, and the
     // remark's line break must survive as one.
-    FHost->SelectedKey = 3;
+    SelectedKey = 3;
     FPages->LoadPage("HT_KEY");
     const QString text = PlainText(*FView);
     QVERIFY2(text.contains(QStringLiteral("<i>\"Mail\" & 'Co'</i>")), qPrintable(text));
-    FHost->SelectedKey = 0;
+    SelectedKey = 0;
     FPages->LoadPage("HT_KEY");
     QVERIFY2(PlainText(*FView).contains(QStringLiteral("erste Zeile\nzweite <b>Zeile</b>")),
              qPrintable(PlainText(*FView)));
@@ -374,8 +379,8 @@ void TestPages::ShowStartPagePicksThePage() {
     QFETCH(bool, open);
     QFETCH(int, nodeKind);
     QFETCH(QString, page);
-    FHost->Open = open;
-    FHost->NodeKind = TNodeKind(nodeKind);
+    FHost->SetOpen(open);
+    NodeKind = TNodeKind(nodeKind);
     FPages->ShowStartPage();
     QCOMPARE(FView->PageName(), page);
 }
@@ -451,7 +456,7 @@ void TestPages::LinksAndTheEnabledState() {
     QFETCH(bool, readOnly);
     QFETCH(bool, runs);
     FHost->Action(command)->setEnabled(enabled);
-    FHost->ReadOnly = readOnly;
+    FHost->SetReadOnly(readOnly);
     QVERIFY(FPages->HotSpotClick(target));
     QCOMPARE(FHost->Calls, runs ? QStringList{command} : QStringList());
 }
@@ -479,7 +484,7 @@ void TestPages::ResourceLinksLoadTemplates() {
 void TestPages::PagesRenderWithTheirResources() {
     // Welcome page of a closed document: the stylesheet and the padlock come
     // from the resources, the recent list is filled.
-    FHost->Open = false;
+    FHost->SetOpen(false);
     FHost->Recent.clear();
     FPages->ShowStartPage();
     QCOMPARE(FView->documentTitle(), QStringLiteral("Tresoria Startseite"));
@@ -539,8 +544,8 @@ void TestPages::PagesRenderWithTheirResources() {
         QCOMPARE(image.size(), size);
     }
 
-    FHost->Open = true;
-    FHost->NodeKind = nkTanListsRoot;
+    FHost->SetOpen(true);
+    NodeKind = nkTanListsRoot;
     FPages->ShowStartPage();
     QCOMPARE(FView->documentTitle(), QStringLiteral("Tresoria TAN-Listen"));
     const QString tans = PlainText(*FView);
@@ -573,7 +578,7 @@ void TestPages::ClickOnARenderedLinkRunsItsAction() {
 
 void TestPages::PrintKeyPrintsTheGivenKeyAndForgetsIt() {
     // The page shows the key handed over, not the one selected in the list.
-    FHost->SelectedKey = 0;
+    SelectedKey = 0;
     FHost->Keys().Items(2)->SetRemarks("Hotline\r\notpauth://totp/Karte?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
     QString printed;
     connect(FView->document(), &QTextDocument::contentsChanged, this, [&] {

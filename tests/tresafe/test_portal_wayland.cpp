@@ -7,6 +7,7 @@
 #include "mw_script.h"
 #include "tr_cattree.h"
 #include "tr_clipboard.h"
+#include "tr_docview.h"
 #include "tr_hotkeybindings.h"
 #include "tr_keylist.h"
 #include "tr_opt.h"
@@ -180,7 +181,7 @@ void TestPortalWayland::bindsAndTypes() {
     QVERIFY2(portal.WaitFor(QStringLiteral("Keysym"), 2 * expected.size()), portal.Log().constData());
     QCOMPARE(portal.Typed(), expected);
     QVERIFY(portal.Of(QStringLiteral("Notify")).isEmpty());
-    QVERIFY(session.Window->findChild<TKeyListPane*>()->ClipboardSecret().LastCopied().isEmpty());
+    QVERIFY(session.Window->View().Clipboard().LastCopied().isEmpty());
 
     // Asked once: the options ask to persist, the new restore token is kept,
     // and a second press reuses the running session.
@@ -227,7 +228,7 @@ void TestPortalWayland::fallsBackToClipboard() {
     QVERIFY(portal.Of(QStringLiteral("Keysym")).isEmpty());
     // It went the way of every copy (weston without input devices has no
     // seat and so no clipboard to look at): the scrub's countdown runs.
-    TClipboardSecret& clipboard = session.Window->findChild<TKeyListPane*>()->ClipboardSecret();
+    TClipboardSecret& clipboard = session.Window->View().Clipboard();
     QCOMPARE(clipboard.LastCopied(), kPassword);
     QVERIFY(clipboard.RemainingSeconds() > 0);
 

@@ -9,6 +9,7 @@
 #include "tl_ctrls.h"
 #include "tr_app.h"
 #include "tr_document.h"
+#include "tr_docview.h"
 #include "tr_filewatch.h"
 #include "tr_main_sync.h"
 #include "tr_trash.h"
@@ -314,7 +315,7 @@ void TestSync::otherProcessSavesAndTheWindowReloadsQuietly() {
     window->findChild<TDiskSync*>()->SetRetryInterval(kFast);
     QVERIFY(window->OpenFile(path, "geheim"));
     window->SelectKey(1);
-    QCOMPARE(window->SelectedKeyIndex(), 1);
+    QCOMPARE(window->View().SelectedKeyIndex(), 1);
 
     QProcess writer;
     writer.start(QCoreApplication::applicationFilePath(),
@@ -325,7 +326,7 @@ void TestSync::otherProcessSavesAndTheWindowReloadsQuietly() {
     QTRY_COMPARE_WITH_TIMEOUT(window->Keys().Count(), 3, 5000);
     QVERIFY(!window->Keys().Modified());
     QCOMPARE(Descriptions(window->Keys()), (QStringList{"Bank", "Mail", "Aus dem anderen Prozess"}));
-    QCOMPARE(window->SelectedKeyIndex(), 1); // Mail, still selected
+    QCOMPARE(window->View().SelectedKeyIndex(), 1); // Mail, still selected
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Die Datei wurde auf der Festplatte geändert und neu geladen."));
 }

@@ -38,6 +38,7 @@ struct TTanData {
 // in its tree and whose TAN commands run the page's operations.
 struct TFixture {
     TFakeHost Host;
+    TClipboardSecret Clipboard;
     QWidget Window;
     std::unique_ptr<TTanListPane> Pane;
     std::unique_ptr<QAbstractItemModelTester> Tester;
@@ -64,10 +65,11 @@ struct TFixture {
         }
         Host.Keys().SetModified(false);
         Host.Owner = &Window;
-        Host.NodeKind = [] { return nkTanList; };
-        Host.NodeNumber = [] { return 0; };
-        Pane = std::make_unique<TTanListPane>(Host, &Window);
+        Pane = std::make_unique<TTanListPane>(Host, Clipboard, &Window);
         TTanListPane* pane = Pane.get();
+        Pane->SetFocusSource([] { return 0; });
+        QObject::connect(pane, &TTanListPane::CountsChanged, [this] { ++TreeRefreshed; });
+        QObject::connect(pane, &TTanListPane::TanListDeleted, [this] { ++TanListsDeleted; });
         Host.AddAction("acNewTan", [pane] { pane->NewTan(); });
         Host.AddAction("acEditTan", [pane] { pane->EditTan(); });
         Host.AddAction("acDeleteTan", [pane] { pane->DeleteTan(); });
@@ -83,11 +85,15 @@ struct TFixture {
         Pane->FillTanList(0);
     }
 
+    // What the pane told the category tree.
+    int TreeRefreshed = 0;
+    int TanListsDeleted = 0;
+
     TTanList& List() { return *Host.Keys().TanLists().Items(0); }
     TTanListModel& Model() { return Pane->Model(); }
 
     void SetReadOnly() {
-        Host.ReadOnly = true;
+        Host.SetReadOnly(true);
         for (const char* name : {"acNewTan", "acEditTan", "acDeleteTan", "acAppendTans"})
             Host.Action(name)->setEnabled(false);
     }
@@ -266,14 +272,14 @@ void TestTanList::ticking() {
     TFixture f(1, 0, {{"111111", false, Day(2026, 3, 5), 7, "Miete"}, {"222222"}});
     const QModelIndex box = f.Model().index(0, 0);
     QVERIFY(f.Model().flags(box) & Qt::ItemIsUserCheckable);
-    const int refreshed = f.Host.TreeRefreshed;
+    const int refreshed = f.TreeRefreshed;
     QVERIFY(f.Model().setData(box, Qt::Checked, Qt::CheckStateRole));
     TTan& tan = *f.List().Items(0);
     QVERIFY(tan.Used());
     QVERIFY(f.Host.Keys().Modified());
     QCOMPARE(f.Info(1), QStringLiteral("1"));
     QCOMPARE(f.Info(2), QStringLiteral("1"));
-    QVERIFY(f.Host.TreeRefreshed > refreshed);
+    QVERIFY(f.TreeRefreshed > refreshed);
     QVERIFY(f.Model().index(0, 1).data(Qt::FontRole).value<QFont>().strikeOut());
     // Only the flag changes.
     QCOMPARE(tan.Date(), Day(2026, 3, 5));
@@ -381,15 +387,21 @@ void TestTanList::nextTan_data() {
     QTest::addColumn<int>("index");            // typed into the index prompt; 0: cancelled
     QTest::addColumn<int>("expectedPosition"); // -1: no TAN dialog
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("given"); // the list is given (the strip's): no list choice
     const QList<bool> fresh{false, false, false, false, false};
-    QTest::newRow("first unused") << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString();
-    QTest::newRow("all used") << 1 << QList<bool>{true, true, true, true, true} << 0 << -1 << QString();
-    QTest::newRow("index 102") << 2 << fresh << 102 << 2 << QString();
-    QTest::newRow("index 104") << 2 << fresh << 104 << 4 << QString();
+    QTest::newRow("first unused") << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString()
+                                  << false;
+    QTest::newRow("first unused, list given")
+        << 0 << QList<bool>{true, true, false, false, false} << 0 << 2 << QString() << true;
+    QTest::newRow("index 104, list given") << 2 << fresh << 104 << 4 << QString() << true;
+    QTest::newRow("all used") << 1 << QList<bool>{true, true, true, true, true} << 0 << -1 << QString()
+                              << false;
+    QTest::newRow("index 102") << 2 << fresh << 102 << 2 << QString() << false;
+    QTest::newRow("index 104") << 2 << fresh << 104 << 4 << QString() << false;
     QTest::newRow("index 105") << 2 << fresh << 105 << -1
-                               << QStringLiteral("Eine TAN mit Index 105 existiert nicht.");
-    QTest::newRow("index 99") << 2 << fresh << 99 << -1 << QString();
-    QTest::newRow("index cancelled") << 2 << fresh << 0 << -1 << QString();
+                               << QStringLiteral("Eine TAN mit Index 105 existiert nicht.") << false;
+    QTest::newRow("index 99") << 2 << fresh << 99 << -1 << QString() << false;
+    QTest::newRow("index cancelled") << 2 << fresh << 0 << -1 << QString() << false;
 }
 
 void TestTanList::nextTan() {
@@ -398,6 +410,7 @@ void TestTanList::nextTan() {
     QFETCH(int, index);
     QFETCH(int, expectedPosition);
     QFETCH(QString, message);
+    QFETCH(bool, given);
     TFixture f(static_cast<unsigned char>(kind), 100,
                {{"100000", used[0]},
                 {"100001", used[1]},
@@ -422,7 +435,8 @@ void TestTanList::nextTan() {
     watcher.start(10);
     // The list choice (preselected on the focused list), then the index prompt.
     TDialogScript boxes;
-    boxes.Button(mrOk);
+    if (!given)
+        boxes.Button(mrOk);
     if (kind == 2) {
         if (index > 0)
             boxes.Parameter(QString::number(index));
@@ -431,7 +445,7 @@ void TestTanList::nextTan() {
     }
     if (!message.isEmpty())
         boxes.Button(mrOk);
-    f.Pane->GetNextTan();
+    f.Pane->GetNextTan(given ? 0 : -1);
     watcher.stop();
     QCOMPARE(boxes.Unexpected, 0);
     QVERIFY(boxes.Done());
@@ -463,8 +477,7 @@ void TestTanList::newAndDeleteTanList() {
     f.Pane->DeleteTanList();
     QCOMPARE(f.Host.Keys().TanLists().Count(), 0);
     QVERIFY(f.Host.Keys().Modified());
-    QCOMPARE(f.Host.TreeBuilt, 1);
-    QCOMPARE(f.Host.TanListsRootSelected, 1);
+    QCOMPARE(f.TanListsDeleted, 1);
     QCOMPARE(f.Model().rowCount(), 0);
 }
 

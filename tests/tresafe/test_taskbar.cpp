@@ -3,8 +3,9 @@
 // X server (type, place, F7, copying) is tested in test_taskbar_x11.cpp.
 #include "fake_host.h"
 #include "tl_utils.h"
-#include "tr_text.h"
+#include "tr_clipboard.h"
 #include "tr_taskbar.h"
+#include "tr_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,11 @@ QStringList Entries(const QComboBox* combo) {
 // again; one TAN list "Giro".
 struct TFixture {
     TFakeHost Host;
+    TClipboardSecret Clipboard;
     std::unique_ptr<TwTaskbar> Strip;
+    // What the strip had the window show, and what it copied.
+    std::vector<int> SelectedKeys, ShownCategories, ShownTanLists;
+    QStringList CopiedSecrets;
 
     TFixture() {
         Host.Keys().Categories() = {"Bank", "Post"};
@@ -35,7 +40,15 @@ struct TFixture {
         auto list = std::make_unique<TTanList>(&Host.Keys());
         list->SetName("Giro");
         Host.Keys().TanLists().Add(std::move(list));
-        Strip = std::make_unique<TwTaskbar>(Host);
+        Strip = std::make_unique<TwTaskbar>(Host, Clipboard);
+        QObject::connect(Strip.get(), &TwTaskbar::KeySelected,
+                         [this](int key) { SelectedKeys.push_back(key); });
+        QObject::connect(Strip.get(), &TwTaskbar::CategorySelected,
+                         [this](int category) { ShownCategories.push_back(category); });
+        QObject::connect(Strip.get(), &TwTaskbar::TanListSelected,
+                         [this](int index) { ShownTanLists.push_back(index); });
+        QObject::connect(&Clipboard, &TClipboardSecret::Copied,
+                         [this] { CopiedSecrets.append(Clipboard.LastCopied()); });
         Strip->Open(QStringLiteral("Tresoria - Bank.trl"));
     }
     void AddKey(const char* description, const char* login, const char* password, const char* reference,
@@ -67,6 +80,8 @@ private slots:
     void GotoOpensWebAddressesOnly();
     void EditRunsTheWindowsCommandAndUpdatesTheEntry();
     void NextTanRunsTheWindowsCommandForTheChosenList();
+    void LinksShareTheWidthAndShowTheCopy();
+    void KeysInTheKeyListsOrder();
     void BarsSwitch();
     void CloseCommandsGoThroughTheWindow();
     void EmptiesWhenTheDocumentCloses();
@@ -86,9 +101,9 @@ void TestTaskbar::FillsFromTheCollection() {
     // The first key is shown and selected in the window.
     QCOMPARE(strip.SelectedKey(), 0);
     QCOMPARE(strip.txUser->Text(), QStringLiteral("max"));
-    QCOMPARE(f.Host.SelectedKeys, std::vector<int>({0}));
+    QCOMPARE(f.SelectedKeys, std::vector<int>({0}));
     // Choosing a list is the user's: filling shows none in the window.
-    QVERIFY(f.Host.ShownTanLists.empty());
+    QVERIFY(f.ShownTanLists.empty());
 
     // The controls as the window describes them.
     for (QComboBox* combo : {strip.cbKeyCat, strip.cbKey, strip.cbTanLists}) {
@@ -99,7 +114,7 @@ void TestTaskbar::FillsFromTheCollection() {
     QCOMPARE(strip.cbKeyCat->toolTip(), QStringLiteral("Gewünschte Kategorie auswählen"));
     QCOMPARE(strip.cbKey->toolTip(), QStringLiteral("Gewünschten Schlüssel auswählen"));
     for (TTaskbarLink* link : {strip.txUser, strip.txPasswort, strip.txReferenz}) {
-        QCOMPARE(link->width(), 120);
+        QVERIFY(link->width() >= 120);
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(link->font().underline());
     }
@@ -148,10 +163,10 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
     QFETCH(int, filter);
     QFETCH(QStringList, keys);
     TFixture f;
-    f.Host.SelectedKeys.clear();
+    f.SelectedKeys.clear();
     f.Choose(f.Strip->cbKeyCat, entry);
     QCOMPARE(f.Strip->CategoryFilter(), filter);
-    QCOMPARE(f.Host.ShownCategories, std::vector<int>({filter}));
+    QCOMPARE(f.ShownCategories, std::vector<int>({filter}));
     QCOMPARE(Entries(f.Strip->cbKey), keys);
     if (keys.isEmpty()) {
         QCOMPARE(f.Strip->cbKey->currentIndex(), -1);
@@ -160,7 +175,7 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
             QVERIFY(link->Hint().isEmpty());
             QVERIFY(link->toolTip().isEmpty());
         }
-        QVERIFY(f.Host.SelectedKeys.empty());
+        QVERIFY(f.SelectedKeys.empty());
         // Without a key the commands do nothing.
         QAction* edit = f.Host.AddAction("acEditKey");
         int edits = 0;
@@ -173,11 +188,11 @@ void TestTaskbar::CategoryChoiceFiltersTheKeys() {
         SetUrlOpenHook(previous);
         QCOMPARE(edits, 0);
         QVERIFY(opened.isEmpty());
-        QVERIFY(f.Host.CopiedSecrets.isEmpty());
+        QVERIFY(f.CopiedSecrets.isEmpty());
     } else {
         QCOMPARE(f.Strip->cbKey->currentIndex(), 0);
         const int first = f.Strip->cbKey->itemData(0).toInt();
-        QCOMPARE(f.Host.SelectedKeys, std::vector<int>({first}));
+        QCOMPARE(f.SelectedKeys, std::vector<int>({first}));
         QCOMPARE(f.Strip->txUser->Text(), FromAnsi(f.Host.Keys().Items(first)->Login()));
     }
 }
@@ -195,17 +210,17 @@ void TestTaskbar::LinksShowTheKeyAndCopyItsValues() {
     QTest::mouseClick(strip.txPasswort, Qt::LeftButton);
     QTest::mouseClick(strip.txUser, Qt::LeftButton);
     QTest::mouseClick(strip.txReferenz, Qt::RightButton);
-    QCOMPARE(f.Host.CopiedSecrets, QStringList({"Geheim&1", "max"}));
+    QCOMPARE(f.CopiedSecrets, QStringList({"Geheim&1", "max"}));
 
     // Choosing another key shows it; an empty field still tells how to copy it.
-    f.Host.SelectedKeys.clear();
+    f.SelectedKeys.clear();
     f.Choose(strip.cbKey, 1);
-    QCOMPARE(f.Host.SelectedKeys, std::vector<int>({1}));
+    QCOMPARE(f.SelectedKeys, std::vector<int>({1}));
     QCOMPARE(strip.txUser->Text(), QStringLiteral("maxi"));
     QVERIFY(strip.txPasswort->Text().isEmpty());
     QCOMPARE(strip.txPasswort->Hint(), kHint);
     QTest::mouseClick(strip.txPasswort, Qt::LeftButton);
-    QCOMPARE(f.Host.CopiedSecrets.last(), QString());
+    QCOMPARE(f.CopiedSecrets.last(), QString());
 
     // A key's text is never taken for markup in the hint.
     f.Host.Keys().Items(0)->SetLogin("<img src=\"/tmp/x.png\">max");
@@ -244,7 +259,7 @@ void TestTaskbar::EditRunsTheWindowsCommandAndUpdatesTheEntry() {
     int edited = -1;
     QAction* edit = f.Host.AddAction("acEditKey", [&] {
         // The window edits the key selected in its list.
-        edited = f.Host.SelectedKeys.back();
+        edited = f.SelectedKeys.back();
         TSecret* key = f.Host.Keys().Items(edited);
         key->SetDescription("Depot neu");
         key->SetLogin("neu");
@@ -269,22 +284,73 @@ void TestTaskbar::NextTanRunsTheWindowsCommandForTheChosenList() {
     second->SetName("Depot");
     f.Host.Keys().TanLists().Add(std::move(second));
     f.Strip->Fill();
-    int runs = 0;
-    QAction* next = f.Host.AddAction("acGetNextTan", [&] { ++runs; });
+    // The window's command decides whether it may run; the strip's list is
+    // the one the window shows and takes the TAN from, without asking.
+    QAction* next = f.Host.AddAction("acGetNextTan");
+    std::vector<int> requested;
+    QObject::connect(f.Strip.get(), &TwTaskbar::NextTanRequested,
+                     [&](int index) { requested.push_back(index); });
     f.Choose(f.Strip->cbTanLists, 1);
-    QCOMPARE(f.Host.ShownTanLists, std::vector<int>({1}));
+    QCOMPARE(f.ShownTanLists, std::vector<int>({1}));
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
-    // The window's list choice preselects the list it shows: the strip's.
-    QCOMPARE(f.Host.ShownTanLists.back(), 1);
+    QCOMPARE(requested, std::vector<int>({1}));
+    QCOMPARE(f.ShownTanLists.back(), 1);
 
     next->setEnabled(false);
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
+    QCOMPARE(requested.size(), size_t(1));
     next->setEnabled(true);
     f.Strip->cbTanLists->setCurrentIndex(-1);
     f.Strip->Action("acNextTan")->trigger();
-    QCOMPARE(runs, 1);
+    QCOMPARE(requested.size(), size_t(1));
+}
+
+// The labels share the width the strip has: none is cut while space is
+// left; a click that copies shows a highlight and the clipboard countdown.
+void TestTaskbar::LinksShareTheWidthAndShowTheCopy() {
+    TFixture f;
+    TwTaskbar& strip = *f.Strip;
+    f.Host.Keys().Items(0)->SetLogin("kunde@example.org");
+    strip.Fill();
+    strip.setFixedWidth(1400);
+    strip.resize(1400, strip.height());
+    QTest::qWait(20);
+    QVERIFY(strip.txUser->width() > 120);
+    // Shared alike (a pixel of rounding aside).
+    QVERIFY(qAbs(strip.txPasswort->width() - strip.txUser->width()) <= 1);
+    QVERIFY(strip.txUser->fontMetrics().horizontalAdvance(strip.txUser->Text()) + 20 <=
+            strip.txUser->width());
+    // The keys bar reaches the strip's end: nothing of it stays empty.
+    QVERIFY(strip.tbKeys->geometry().right() >= strip.width() - 10);
+
+    f.Clipboard.SetClearSeconds(10);
+    QVERIFY(strip.txCountdown->isHidden());
+    QVERIFY(!strip.txUser->IsFlashing());
+    QTest::mouseClick(strip.txUser, Qt::LeftButton);
+    QVERIFY(strip.txUser->IsFlashing());
+    QVERIFY(!strip.txPasswort->IsFlashing());
+    QVERIFY(!strip.txCountdown->isHidden());
+    QCOMPARE(strip.txCountdown->text(), QStringLiteral("Zwischenablage: 10 Sek."));
+    QTRY_VERIFY_WITH_TIMEOUT(!strip.txUser->IsFlashing(), 2000);
+    f.Clipboard.ClearClipboardSecret();
+    QVERIFY(strip.txCountdown->isHidden());
+}
+
+// The keys in the order the window's key list shows them.
+void TestTaskbar::KeysInTheKeyListsOrder() {
+    TFixture f;
+    TwTaskbar& strip = *f.Strip;
+    std::vector<int> asked;
+    strip.SetKeyOrder([&](int category) {
+        asked.push_back(category);
+        return category == -1 ? std::vector<int>{2, 1, 0} : std::vector<int>{2, 0};
+    });
+    strip.Fill();
+    QCOMPARE(Entries(strip.cbKey), QStringList({"Depot", "Forum", "Girokonto"}));
+    QCOMPARE(strip.SelectedKey(), 2);
+    f.Choose(strip.cbKeyCat, 1);
+    QCOMPARE(asked, std::vector<int>({-1, 1}));
+    QCOMPARE(Entries(strip.cbKey), QStringList({"Depot", "Girokonto"}));
 }
 
 void TestTaskbar::BarsSwitch() {
@@ -318,7 +384,7 @@ void TestTaskbar::EmptiesWhenTheDocumentCloses() {
         QVERIFY(link->Hint().isEmpty());
     }
     QTest::mouseClick(f.Strip->txPasswort, Qt::LeftButton);
-    QVERIFY(f.Host.CopiedSecrets.isEmpty());
+    QVERIFY(f.CopiedSecrets.isEmpty());
 }
 
 // A key with a one-time code secret shows its current code, and a click copies the
@@ -342,7 +408,7 @@ void TestTaskbar::OneTimeCodeAndCodesRunningOut() {
     QCOMPARE(strip.txEinmalcode->Text(), QStringLiteral("287082 (1 s)"));
     now = 60;
     QTest::mouseClick(strip.txEinmalcode, Qt::LeftButton);
-    QCOMPARE(f.Host.CopiedSecrets, QStringList({"359152"}));
+    QCOMPARE(f.CopiedSecrets, QStringList({"359152"}));
     f.Choose(strip.cbKey, 1);
     QVERIFY(!shown());
 

@@ -6,6 +6,7 @@
 #include "mw_script.h"
 #include "tr_app.h"
 #include "tr_dockwindow.h"
+#include "tr_docview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
 #include "tr_tan.h"
@@ -293,9 +294,10 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     TwTaskbar* strip = w.OpenStrip();
     QVERIFY(strip);
     // Choosing "Depot" selects it in the window's list.
-    strip->cbKey->setCurrentIndex(2);
-    emit strip->cbKey->activated(2);
-    QCOMPARE(w.Window->SelectedKeyIndex(), 2);
+    const int depot = strip->cbKey->findText(QStringLiteral("Depot"));
+    strip->cbKey->setCurrentIndex(depot);
+    emit strip->cbKey->activated(depot);
+    QCOMPARE(w.Window->View().SelectedKeyIndex(), 2);
     QCOMPARE(w.Window->CurrentCategory(), 1);
     QVERIFY(w.Window->Action("acCopyPassword")->isEnabled());
 
@@ -303,15 +305,15 @@ void TestTaskbarX11::CopyingAPasswordByClick() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QCOMPARE(clipboard->text(), QStringLiteral("Depot-Passwort"));
     QCOMPARE(clipboard->mimeData()->data(kPasswordManagerHint), QByteArray("secret"));
-    QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QStringLiteral("Depot-Passwort"));
+    QCOMPARE(w.Window->View().Clipboard().LastCopied(), QStringLiteral("Depot-Passwort"));
     // The window's countdown runs for it like for its own copies.
-    QVERIFY(w.Keys()->ClipboardSecret().RemainingSeconds() > 0);
+    QVERIFY(w.Window->View().Clipboard().RemainingSeconds() > 0);
     // A selection manager has copied it into the primary selection as well.
     clipboard->setText(QStringLiteral("Depot-Passwort"), QClipboard::Selection);
     w.Window->ClearClipboardSecret();
     QCOMPARE(clipboard->text(), QString::fromLatin1(kClipboardPlaceholder));
     QCOMPARE(clipboard->text(QClipboard::Selection), QString());
-    QCOMPARE(w.Keys()->ClipboardSecret().LastCopied(), QString());
+    QCOMPARE(w.Window->View().Clipboard().LastCopied(), QString());
     // A selection of the user's own is left alone.
     QTest::mouseClick(strip->txPasswort, Qt::LeftButton);
     clipboard->setText(QStringLiteral("eigene Auswahl"), QClipboard::Selection);
@@ -349,14 +351,13 @@ void TestTaskbarX11::EditAndNextTanGoThroughTheWindow() {
     QCOMPARE(strip->txUser->Text(), QStringLiteral("maximilian"));
     QCOMPARE(FromAnsi(w.Window->Keys().Items(1)->Description()), QStringLiteral("Forum neu"));
 
-    // Next TAN from the second list: the window's list choice offers it first.
+    // Next TAN from the second list: taken from it, no list choice asked.
     strip->Action("acTans")->trigger();
     strip->cbTanLists->setCurrentIndex(1);
     emit strip->cbTanLists->activated(1);
     edited = false;
     {
         TDialogScript boxes;
-        boxes.Button(mrOk);
         strip->Action("acNextTan")->trigger();
         QVERIFY(boxes.Done());
         QCOMPARE(boxes.Unexpected, 0);
@@ -387,8 +388,10 @@ void TestTaskbarX11::ClosingTheDocumentEmptiesTheStrip() {
     QVERIFY(w.Window);
     TwTaskbar* strip = w.OpenStrip();
     QVERIFY(strip);
+    // The strip lists the keys as the window's list sorts them: "Depot" first.
+    QCOMPARE(strip->cbKey->currentText(), QStringLiteral("Depot"));
     QTest::mouseClick(strip->txUser, Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("max"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("m.muster"));
 
     w.Window->CloseFile();
     for (QComboBox* combo : {strip->cbKeyCat, strip->cbKey, strip->cbTanLists})

@@ -7,6 +7,7 @@
 #include "tl_msgbx.h"
 #include "tr_app.h"
 #include "tr_cattree.h"
+#include "tr_docview.h"
 #include "tr_key.h"
 #include "tr_keylist.h"
 #include "tr_pwgen.h"
@@ -205,7 +206,7 @@ void TestWindowScreens::MainWindowAtDefaultSize() {
     Shoot(w.Window.get(), "main-empty");
 
     QVERIFY(w.Window->OpenFile(w.Path, QStringLiteral("geheim")));
-    w.Window->ShowCategory(-1);
+    w.Window->View().ShowCategory(-1);
     w.Keys()->SelectKey(0);
     w.Window->InactivityTick();
     w.Window->SetReadOnly(true);
@@ -277,7 +278,7 @@ void TestWindowScreens::StandardDialogsAndMenusAreGerman() {
     if (QTest::currentTestFailed())
         return;
 
-    w.Window->ShowCategory(-1);
+    w.Window->View().ShowCategory(-1);
     w.Keys()->SelectKey(0);
     bool printShown = false;
     QTimer::singleShot(200, [&] {
