@@ -33,6 +33,14 @@ std::string_view KeyOf(const TSecretList* list) {
     return list ? list->MasterKey() : std::string_view();
 }
 
+AnsiString FoldAscii(std::string_view text) {
+    AnsiString folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
 std::string ToMessage(const AnsiString& text) {
     return AnsiToUtf8(text);
 }

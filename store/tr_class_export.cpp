@@ -5,9 +5,12 @@
 #include <unordered_map>
 
 #include "tr_atomicfile.h"
+#include "tr_class_internal.h"
 #include "tr_otp.h"
 
 namespace {
+
+using TrClassDetail::FoldAscii;
 
 // Remarks stay on their line: tabs and CRs become blanks, LFs go, so the
 // usual CR LF break turns into one blank.
@@ -21,16 +24,6 @@ AnsiString FlattenRemarks(const AnsiString& remarks) {
             flat.push_back(c);
     }
     return flat;
-}
-
-// Descriptions and category names match with ASCII letters compared without
-// regard to case and every other byte exactly (umlauts keep their case).
-AnsiString FoldAscii(std::string_view text) {
-    AnsiString folded(text);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
 }
 
 } // namespace

@@ -29,7 +29,10 @@ AnsiString RefitHeldDate(const AnsiString& held, std::string_view key);
 // the master password changes. An item without a collection scrambles nothing.
 std::string_view KeyOf(const TSecretList* list);
 
-// The error of every list for an index outside 0 ... count - 1.
+// Descriptions and category names match with ASCII letters compared without
+// regard to case and every other byte exactly (umlauts keep their case).
+AnsiString FoldAscii(std::string_view text);
+
 std::string ToMessage(const AnsiString& text); // Windows-1252 to UTF-8
 
 } // namespace TrClassDetail

@@ -1,5 +1,6 @@
 #include "tr_merge.h"
 
+#include "tr_class_internal.h"
 #include "tr_errors.h"
 #include "tr_sealed.h"
 
@@ -11,13 +12,7 @@
 
 namespace {
 
-AnsiString Fold(std::string_view text) {
-    AnsiString folded(text);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
+using TrClassDetail::FoldAscii;
 
 // Everything of a key that a merge compares, read through the getters (the
 // collections may have different master keys), the category by its name.
@@ -87,7 +82,7 @@ private:
     static std::unordered_map<AnsiString, int> ByDescription(const TSecretList& list) {
         std::unordered_map<AnsiString, int> map;
         for (int i = 0; i < list.Count(); ++i)
-            map.emplace(Fold(list.Items(i)->Description()), i);
+            map.emplace(FoldAscii(list.Items(i)->Description()), i);
         return map;
     }
 
@@ -110,10 +105,10 @@ private:
     int CategoryNumber(const AnsiString& name, bool append) {
         if (name.empty())
             return 0;
-        const AnsiString folded = Fold(name);
+        const AnsiString folded = FoldAscii(name);
         auto& names = FInto.Categories();
         for (std::size_t i = 0; i < names.size(); ++i)
-            if (Fold(names[i]) == folded)
+            if (FoldAscii(names[i]) == folded)
                 return static_cast<int>(i) + 1;
         if (!append)
             return 0;
@@ -126,11 +121,11 @@ private:
         std::size_t newKeys = 0;
         for (int i = 0; i < FOther.Count(); ++i) {
             const TSecret& key = *FOther.Items(i);
-            if (!FIntoKeys.contains(Fold(key.Description())))
+            if (!FIntoKeys.contains(FoldAscii(key.Description())))
                 ++newKeys;
             const TKeyState state = TKeyState::Of(FOther, key);
             if (!state.Category.empty() && CategoryNumber(state.Category, false) == 0)
-                categories.insert(Fold(state.Category));
+                categories.insert(FoldAscii(state.Category));
         }
         if (FInto.Count() + newKeys > static_cast<std::size_t>(kMaxListCount))
             throw ELimitError("Die Schlüsseldatei kann höchstens 65535 Schlüssel aufnehmen.");
@@ -243,7 +238,7 @@ private:
         if (FBase) {
             for (int i = FInto.Count() - 1; i >= 0; --i) {
                 const TSecret& key = *FInto.Items(i);
-                const AnsiString folded = Fold(key.Description());
+                const AnsiString folded = FoldAscii(key.Description());
                 if (FOtherKeys.contains(folded))
                     continue;
                 const std::optional<TKeyState> base = BaseState(folded);
@@ -262,7 +257,7 @@ private:
         for (int i = 0; i < FOther.Count(); ++i) {
             const TSecret& source = *FOther.Items(i);
             const TKeyState theirs = TKeyState::Of(FOther, source);
-            const AnsiString folded = Fold(theirs.Description);
+            const AnsiString folded = FoldAscii(theirs.Description);
             const std::optional<TKeyState> base = BaseState(folded);
             const auto found = FIntoKeys.find(folded);
             if (found != FIntoKeys.end()) {
@@ -281,7 +276,7 @@ private:
 
     static int FindList(const TSecretList& list, const AnsiString& folded) {
         for (int i = 0; i < list.TanLists().Count(); ++i)
-            if (Fold(list.TanLists().Items(i)->Name()) == folded)
+            if (FoldAscii(list.TanLists().Items(i)->Name()) == folded)
                 return i;
         return -1;
     }
@@ -340,7 +335,7 @@ private:
     void MergeTanLists() {
         for (int i = 0; i < FOther.TanLists().Count(); ++i) {
             const TTanList& theirs = *FOther.TanLists().Items(i);
-            const AnsiString folded = Fold(theirs.Name());
+            const AnsiString folded = FoldAscii(theirs.Name());
             const int found = FindList(FInto, folded);
             if (found >= 0) {
                 MergeList(*FInto.TanLists().Items(found), theirs);
